@@ -1,0 +1,62 @@
+#pragma once
+
+#include "framework/database.h"
+#include "framework/document.h"
+
+#include <QString>
+
+class CColumnInfoSet;
+class COrrelinView;
+class CProcedureSet;
+class CStatisticsSet;
+class CTableListSet;
+class CTableView;
+
+constexpr int CATALOG_TABLES = 200;
+constexpr int CATALOG_COLUMNS = 300;
+constexpr int CATALOG_PROCEDURES = 400;
+constexpr int CATALOG_STATISTICS = 500;
+
+// The one document: the saved query with its data-source name, the catalog connection
+// and its recordsets, and both views.
+class COrrelinDoc : public CDocument {
+public:
+    COrrelinDoc();
+    ~COrrelinDoc() override;
+
+    void Serialize(CArchive& ar) override;
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const QString& pathName) override;
+    void OnCloseDocument() override;
+
+    // catalog loading
+    BOOL OpenCatalog();
+    BOOL LoadTableList();
+    void LoadColumnInfo(const char* tableName);
+    BOOL LoadProcedures();
+    BOOL LoadStatistics();
+    // view switching
+    void ShowCatalog(int mode);
+
+    CDatabase m_database;
+    CTableListSet* m_pTableListSet = nullptr;
+    BOOL m_bIncludeSystemTables = TRUE;
+    BOOL m_bIncludeViews = TRUE;
+    BOOL m_bIncludeSynonyms = TRUE;
+    CColumnInfoSet* m_pColumnInfoSet = nullptr;
+    BOOL m_bShowLength = TRUE;
+    BOOL m_bShowPrecision = TRUE;
+    BOOL m_bShowNullable = TRUE;
+    CStatisticsSet* m_pStatisticsSet = nullptr;
+    CProcedureSet* m_pProcedureSet = nullptr;
+    int m_nCatalogMode = CATALOG_TABLES;
+    BOOL m_bPendingLoad = FALSE;
+    QString m_strPendingDataSource;
+    QString m_strPendingQuery;
+    COrrelinView* m_pQueryView = nullptr;
+    CTableView* m_pTableView = nullptr;
+
+private:
+    // Closes and destroys every catalog set (pointers null).
+    void CloseCatalogSets();
+};

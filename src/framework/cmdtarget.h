@@ -1,0 +1,40 @@
+#pragma once
+
+#include "framework/afx.h"
+
+#include <QHash>
+
+#include <functional>
+
+class CCmdUI;
+
+// A command target with its own command map: a handler per command id and an
+// optional update (enabling) handler.
+class CCmdTarget {
+public:
+    CCmdTarget() = default;
+    virtual ~CCmdTarget() = default;
+    CCmdTarget(const CCmdTarget&) = delete;
+    CCmdTarget& operator=(const CCmdTarget&) = delete;
+
+    // With `ui` null: runs the handler of `id` if this target (or what it routes to)
+    // has one. With `ui`: runs the update handler, or enables the command when only a
+    // command handler exists. Returns whether the command was handled.
+    virtual BOOL OnCmdMsg(UINT id, CCmdUI* ui);
+
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
+protected:
+    void MapCommand(UINT id, std::function<void()> handler);
+    void MapUpdate(UINT id, std::function<void(CCmdUI*)> handler);
+    void MapCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
+    // This target's own map only.
+    BOOL DispatchOwn(UINT id, CCmdUI* ui);
+
+private:
+    QHash<UINT, std::function<void()>> m_commands;
+    QHash<UINT, std::function<void(CCmdUI*)>> m_updates;
+    struct Range { UINT first; UINT last; std::function<void(UINT)> handler; };
+    QList<Range> m_ranges;
+};

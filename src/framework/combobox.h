@@ -1,0 +1,38 @@
+#pragma once
+
+#include "framework/afx.h"
+
+#include <QComboBox>
+
+constexpr int CB_ERR = -1;
+
+// A drop-down list with the list-box messages the program uses; a sorted one keeps
+// its entries in case-insensitive order as they are added.
+class CComboBox : public QComboBox {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CComboBox)
+public:
+    explicit CComboBox(QWidget* parent = nullptr, bool sorted = false);
+    ~CComboBox() override;
+
+    bool IsSorted() const { return m_bSorted; }
+    int AddString(const QString& text);        // index of the new entry
+    int DeleteString(int index);               // count left, or CB_ERR
+    int GetCount() const;
+    int GetCurSel() const;                     // CB_ERR when none
+    int SetCurSel(int index);                  // CB_ERR for -1 or out of range (selection cleared)
+    // Case-insensitive prefix search from the entry after `startAfter` to the end, then
+    // from the first entry; -1 searches from the start. CB_ERR when nothing matches.
+    int FindString(int startAfter, const QString& text) const;
+    QString GetLBText(int index) const;
+    QString GetWindowText() const;             // the selected entry's text, or ""
+    void ResetContent();
+
+signals:
+    // CBN_SELCHANGE: the user changed the selection (never sent by SetCurSel).
+    void selChange();
+
+private:
+    bool m_bSorted;
+    bool m_bProgrammatic = false;
+};

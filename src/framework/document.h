@@ -1,0 +1,57 @@
+#pragma once
+
+#include "framework/cmdtarget.h"
+
+#include <QList>
+#include <QString>
+
+class CArchive;
+class CDocTemplate;
+class CView;
+
+// Document base: title, path, modified flag, its views, Serialize-based Open and Save.
+// Its command map handles Save (57603) and Save As (57604).
+class CDocument : public CCmdTarget {
+public:
+    CDocument();
+    ~CDocument() override;
+
+    virtual void Serialize(CArchive& ar);
+    virtual BOOL OnNewDocument();
+    virtual BOOL OnOpenDocument(const QString& pathName);
+    // Writes through a temporary file that replaces `pathName` only once the whole
+    // content is written and Serialize did not abort the archive.
+    virtual BOOL OnSaveDocument(const QString& pathName);
+    virtual void OnCloseDocument();
+    virtual void DeleteContents();
+    // Asks "Save changes to <title>?" (Yes/No/Cancel) when modified; FALSE on Cancel
+    // or a failed save.
+    virtual BOOL SaveModified();
+
+    void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified != FALSE; }
+    BOOL IsModified() const { return m_bModified; }
+    const QString& GetTitle() const { return m_strTitle; }
+    virtual void SetTitle(const QString& title);
+    const QString& GetPathName() const { return m_strPathName; }
+    virtual void SetPathName(const QString& pathName, BOOL addToMru = TRUE);
+
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    const QList<CView*>& GetViews() const { return m_views; }
+    void UpdateAllViews(CView* sender, long hint = 0);
+
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    void SetDocTemplate(CDocTemplate* docTemplate) { m_pDocTemplate = docTemplate; }
+
+    BOOL DoSave(const QString& pathName, BOOL replace = TRUE);
+    BOOL DoFileSave();
+    void OnFileSave();
+    void OnFileSaveAs();
+
+private:
+    QString m_strTitle;
+    QString m_strPathName;
+    bool m_bModified = false;
+    QList<CView*> m_views;
+    CDocTemplate* m_pDocTemplate = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "framework/view.h"
+
+class CDataExchange;
+
+// A view whose window is built from a dialog template. Child buttons route their clicks
+// as commands with the button's id through the view (then the document).
+class CFormView : public CView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CFormView)
+public:
+    explicit CFormView(UINT templateId);
+    ~CFormView() override;
+
+    BOOL Create(const QString& windowName, UINT style, const QRect& rect, QWidget* parent,
+                UINT id, CCreateContext* context) override;
+
+    void OnInitialUpdate() override;  // UpdateData(FALSE)
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* dx);
+
+    QWidget* GetDlgItem(int id) const;
+    QString GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+    // Resizes the frame so that its pane is exactly the form's size (only shrinking
+    // when `shrinkOnly`).
+    void ResizeParentToFit(BOOL shrinkOnly = TRUE);
+    QSize FormSize() const { return m_formSize; }
+    UINT TemplateId() const { return m_nTemplateId; }
+
+private:
+    UINT m_nTemplateId;
+    QSize m_formSize;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "framework/afx.h"
+
+#include <QColor>
+#include <QPlainTextEdit>
+
+constexpr UINT ENM_CHANGE = 0x00000001;
+
+// The rich edit box, holding plain text: undo, cut, copy, paste as plain text; change
+// notification (EN_CHANGE, the `change` signal) only while ENM_CHANGE is in the event mask.
+class CRichEditCtrl : public QPlainTextEdit {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CRichEditCtrl)
+public:
+    explicit CRichEditCtrl(QWidget* parent = nullptr);
+    ~CRichEditCtrl() override;
+
+    QString GetWindowText() const;
+    void SetWindowText(const QString& text);
+    int GetWindowTextLength() const;
+    UINT GetEventMask() const { return m_nEventMask; }
+    UINT SetEventMask(UINT mask);
+    // EM_SETBKGNDCOLOR; `useSystem` nonzero restores the system colour.
+    QColor SetBackgroundColor(BOOL useSystem, const QColor& color);
+    QColor BackgroundColor() const;
+    BOOL CanUndo() const;
+    void Undo();
+    void Cut();
+    void Copy();
+    void Paste();
+    void GetSel(long& start, long& end) const;
+    void SetReadOnly(BOOL readOnly = TRUE);
+
+signals:
+    void change();  // EN_CHANGE
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    UINT m_nEventMask = 0;
+    bool m_bCanUndo = false;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "framework/cmdtarget.h"
+
+#include <QRect>
+#include <QWidget>
+
+class CDocument;
+class CFrameWnd;
+class CDocTemplate;
+class CView;
+
+struct CCreateContext {
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+// Window styles the program passes when it creates windows.
+constexpr UINT WS_CHILD = 0x40000000;
+constexpr UINT WS_VISIBLE = 0x10000000;
+constexpr UINT WS_BORDER = 0x00800000;
+
+// A view of a document inside the frame. Routes commands to itself, then its document.
+class CView : public QWidget, public CCmdTarget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CView)
+public:
+    CView();
+    ~CView() override;
+
+    CDocument* GetDocument() const { return m_pDocument; }
+    CFrameWnd* GetParentFrame() const;
+
+    // Creates the window as a child of `parent` with the pane id `id` and joins the
+    // context's document. `windowName` becomes the widget's window title.
+    virtual BOOL Create(const QString& windowName, UINT style, const QRect& rect, QWidget* parent,
+                        UINT id, CCreateContext* context);
+
+    virtual void OnInitialUpdate();
+    virtual void OnUpdate(CView* sender, long hint);
+    virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
+
+    BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
+
+    UINT GetDlgCtrlID() const { return m_nID; }
+    void SetDlgCtrlID(UINT id) { m_nID = id; }
+
+    // The window's own box: owned by this view (or no owner while it has no window),
+    // caption the application title when empty, no icon added.
+    int MessageBox(const QString& text, const QString& caption = QString(), UINT type = MB_OK);
+
+    // Printing hooks; the printing glue calls them.
+    virtual BOOL OnPreparePrinting(class CPrintInfo* info);
+    virtual void OnBeginPrinting(class CDC* dc, CPrintInfo* info);
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // WM_SHOWWINDOW: called when the view is shown or hidden.
+    virtual void OnShowWindow(BOOL show, UINT status);
+
+private:
+    friend class CDocument;
+    CDocument* m_pDocument = nullptr;
+    UINT m_nID = 0;
+    bool m_bCreated = false;
+};

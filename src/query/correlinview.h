@@ -1,0 +1,101 @@
+#pragma once
+
+#include "framework/formview.h"
+#include "query/columninfo.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <vector>
+
+class CComboBox;
+class CListCtrl;
+class COrrelinDoc;
+class CRichEditCtrl;
+class QLabel;
+class QPushButton;
+
+using CButton = QPushButton;
+using CStatic = QLabel;
+
+// The query workspace: the form of template 101 that owns the program's ODBC
+// environment and connection, lists the data sources, connects, runs statements and
+// shows their results and diagnostics.
+class COrrelinView : public CFormView {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(COrrelinView)
+public:
+    static constexpr int kColumnInfoRecords = 300;
+
+    COrrelinView();
+    ~COrrelinView() override;
+
+    COrrelinDoc* GetDocument() const;
+
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* sender, long hint) override;
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+
+    // ODBC connection
+    void AllocHandles();
+    void FreeHandles();
+    static BOOL IsOdbcFailure(SQLRETURN rc);
+    BOOL Connect(const QString& name);
+    void ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMALLINT handleType, SQLHANDLE handle);
+    void FillDataSourceList();
+    void ClearCombo(CComboBox* combo);
+    void OnAddDataSource();
+
+    // the form
+    void OnSelchangeDataSource();
+    void EnableControls(BOOL enable);
+
+    // running queries
+    void OnRun();
+    void RunQuery(const char* statement);
+    static QString SqlTypeName(SQLSMALLINT type);
+
+    // table shortcuts and query-text commands
+    void FillTableList();
+    void OnQueryTextChange();
+    void OnReturnAllRows();
+    void OnClear();
+    void OnColumns();
+    void OnSprocs();
+
+    SQLHENV m_henv = SQL_NULL_HENV;
+    SQLHDBC m_hdbc = SQL_NULL_HDBC;
+    CButton* m_btnTables = nullptr;
+    CButton* m_btnColumns = nullptr;
+    CButton* m_btnSprocs = nullptr;
+    CStatic* m_staticSourceCount = nullptr;
+    CStatic* m_staticTableCount = nullptr;
+    CButton* m_btnClear = nullptr;
+    CButton* m_btnReturnAll = nullptr;
+    CRichEditCtrl* m_editQuery = nullptr;
+    CListCtrl* m_listResults = nullptr;
+    CRichEditCtrl* m_editMessages = nullptr;
+    CComboBox* m_comboTables = nullptr;
+    CButton* m_btnRun = nullptr;
+    CStatic* m_staticColumns = nullptr;
+    CStatic* m_staticRows = nullptr;
+    CComboBox* m_comboDataSources = nullptr;
+    QString m_strQuery;
+    // Record k describes result column k (record 0 unused); grows past 300 with the result.
+    std::vector<ColumnInfo> m_columnInfo;
+    QString m_strDataSource;
+    BOOL m_bConnected = FALSE;
+    BOOL m_bQueryViewShown = TRUE;
+    QString m_strConnect;
+    QString m_strTable;
+
+protected:
+    void OnShowWindow(BOOL show, UINT status) override;
+    void keyPressEvent(QKeyEvent* event) override;  // WM_CHAR on the form itself
+};
+
+QString IntToString(int value);
+QString DoubleToString(double value);
+// A new NUL-terminated copy (length + 1 bytes) of the text in UTF-8; release with delete[].
+char* DuplicateString(const QString& text);
