@@ -22,17 +22,21 @@ public:
     int GetCurSel() const;                     // CB_ERR when none
     int SetCurSel(int index);                  // CB_ERR for -1 or out of range (selection cleared)
     // Case-insensitive prefix search from the entry after `startAfter` to the end, then
-    // from the first entry; -1 searches from the start. CB_ERR when nothing matches.
+    // from the first entry; -1 (or an index past the end) searches from the start.
+    // CB_ERR when nothing matches or `text` is empty.
     int FindString(int startAfter, const QString& text) const;
     QString GetLBText(int index) const;
     QString GetWindowText() const;             // the selected entry's text, or ""
     void ResetContent();
 
 signals:
-    // CBN_SELCHANGE: the user changed the selection (never sent by SetCurSel).
+    // CBN_SELCHANGE: the user changed the selection with the mouse, the arrow keys or the
+    // wheel; once per change, none for choosing the entry already selected. Never sent for
+    // the calls above (AddString, DeleteString, SetCurSel, ResetContent).
     void selChange();
 
 private:
     bool m_bSorted;
     bool m_bProgrammatic = false;
+    bool m_bUserChangePending = false;
 };

@@ -10,7 +10,8 @@
 
 class CRecordset;
 
-// An ODBC connection of the framework's database classes.
+// An ODBC connection of the framework's database classes. It owns its environment and
+// connection handles; closing (or destroying) it closes every recordset still open on it.
 class CDatabase {
 public:
     enum OpenOptions { openExclusive = 0x0001, openReadOnly = 0x0002, useCursorLib = 0x0004,
@@ -21,15 +22,20 @@ public:
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
 
-    // `connect` starts with "ODBC;" in any case. FALSE when the user cancels a prompt;
-    // CDBException for a failed connection.
+    // `connect` starts with "ODBC;" in any case. A `dsn` that is not empty is put in front
+    // as a braced DSN= attribute. Exclusive access is not supported (CNotSupportedException).
+    // `useCursorLib` is accepted and ignored: recordsets take a static copy of their result
+    // themselves, so no driver-manager cursor library is needed. FALSE when the user
+    // cancels a prompt; CDBException with the connection's diagnostics otherwise.
     virtual BOOL Open(const char* dsn, BOOL exclusive = FALSE, BOOL readOnly = FALSE,
                       const QString& connect = QStringLiteral("ODBC;"), BOOL useCursorLib = TRUE);
     BOOL OpenEx(const QString& connect, DWORD options = 0);
     // Closes every recordset still open on this database, then the connection.
     virtual void Close();
     BOOL IsOpen() const { return m_hdbc != SQL_NULL_HDBC; }
+    // "ODBC;" and the connection string that the driver completed (held in memory only).
     const QString& GetConnect() const { return m_strConnect; }
+    BOOL IsReadOnly() const { return m_bReadOnly; }
 
     SQLHDBC m_hdbc = SQL_NULL_HDBC;
 
@@ -39,4 +45,6 @@ private:
     void Unregister(CRecordset* set);
     QList<CRecordset*> m_recordsets;
     QString m_strConnect;
+    SQLHENV m_henv = SQL_NULL_HENV;
+    BOOL m_bReadOnly = FALSE;
 };

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -13,8 +14,8 @@ class QWidget;
 // One control of a dialog template, in dialog units.
 struct DialogControl {
     int id = -1;            // -1 for controls without an id
-    QString kind;           // pushbutton, checkbox, static, groupbox, edit, richedit, combobox,
-                            // listview, picture
+    QString kind;           // pushbutton, checkbox, radiobutton, static, groupbox, edit, richedit,
+                            // combobox, listbox, listview, picture
     QString text;
     int x = 0, y = 0, w = 0, h = 0;
     QStringList styles;     // tokens such as tabstop, disabled, multiline, sort, dropdownlist
@@ -24,9 +25,42 @@ struct DialogControl {
 // A dialog template read from the resource table ":/dialogs/<id>.tsv".
 // Its first line is: template <tab> id <tab> caption <tab> w <tab> h <tab> font <tab> points
 // <tab> styles; every further line is a control: kind, id, text, x, y, w, h, styles.
+//
+// Fields are separated by one tab; empty fields stay (two tabs in a row). Styles are
+// comma-separated tokens (blanks around them ignored). In the caption and text fields
+// \n stands for a line break, \t for a tab and \\ for a backslash. Blank lines and lines
+// starting with '#' are ignored. An id of -1 (or an empty id) means no id.
+//
+// Template styles (kept, not interpreted): child, popup, caption, sysmenu, modalframe,
+// setfont, border.
+//
+// Control style tokens, by kind (a token that does not apply to a kind is ignored):
+//   every kind:  tabstop (reached with Tab; otherwise only by mouse), disabled, hidden,
+//                group (starts a new group: radio buttons exclusive up to the next group)
+//   pushbutton:  default (the dialog's default button)
+//   checkbox:    (none)
+//   radiobutton: (none; exclusive among the radio buttons of one group)
+//   static:      left (the default), right, center, staticedge (sunken frame), sunken,
+//                noprefix ('&' shown as is), notify (clicks go to the control)
+//   groupbox:    flat (a plain frame, no panel)
+//   edit:        password, readonly, border, clientedge, autohscroll, number, right, center
+//   richedit:    multiline, wantreturn (Return goes into the text), vscroll, hscroll (no
+//                word wrap), readonly, border, clientedge
+//   combobox:    dropdownlist (not editable; otherwise editable), sort, vscroll;
+//                h is the height of the dropped-down list, the closed box takes its
+//                natural height
+//   listbox:     sort, vscroll, border, clientedge, multiplesel
+//   listview:    report, singlesel, showselalways, border, clientedge
+//   picture:     blackframe, clientedge, modalframe (a sunken border), notify
+//
+// Widgets: pushbutton QPushButton, checkbox QCheckBox, radiobutton QRadioButton, static
+// QLabel, groupbox QGroupBox, edit QLineEdit, richedit CRichEditCtrl, combobox CComboBox,
+// listbox QListWidget, listview CListCtrl, picture QLabel (a frame).
 class CDialogTemplate final {
 public:
     static CDialogTemplate Load(UINT id);  // throws CResourceException when missing
+    // Reads a template from its table text; throws CResourceException when malformed.
+    static CDialogTemplate Parse(const QString& text);
 
     UINT id = 0;
     QString caption;
@@ -37,17 +71,23 @@ public:
     QList<DialogControl> controls;
 
     QFont Font() const;
-    // Pixels per dialog unit from the font's average character size.
+    // Pixels per dialog unit from the font's average character size: the width is the
+    // average width of the 52 letters A-Z a-z (rounded), the height the font's line
+    // height. x pixels = x * width / 4, y pixels = y * height / 8, rounded to nearest.
     QSize BaseUnits() const;
     QRect ToPixels(int x, int y, int w, int h) const;
     QSize SizeInPixels() const;
 
     // Creates every control as a child of `parent` in template order (which is also the
     // tab order), each tagged with its id. Returns the widgets in template order.
+    // Sets the template's font on `parent`. The first control is on top, as with the
+    // original platform; group boxes let mouse presses through to what lies beneath.
     QList<QWidget*> Build(QWidget* parent) const;
 };
 
 // The control with the numeric id `id` among the descendants of `parent`, or null.
 QWidget* FindDlgItem(const QWidget* parent, int id);
+// The control's id (dynamic property "dlgCtrlId"), or -1.
 int GetDlgCtrlId(const QWidget* control);
+// Stores the id as the property "dlgCtrlId" and names the widget "ctrl<id>".
 void SetDlgCtrlId(QWidget* control, int id);

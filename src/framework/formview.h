@@ -17,6 +17,8 @@ public:
                 UINT id, CCreateContext* context) override;
 
     void OnInitialUpdate() override;  // UpdateData(FALSE)
+    // FALSE when the exchange failed: after a validation failure (already told to the
+    // user) or another framework exception (reported here).
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange* dx);
 
@@ -28,6 +30,10 @@ public:
     void ResizeParentToFit(BOOL shrinkOnly = TRUE);
     QSize FormSize() const { return m_formSize; }
     UINT TemplateId() const { return m_nTemplateId; }
+
+protected:
+    // Routes a click of the child button `id` as a command through OnCmdMsg.
+    virtual void OnChildButton(int id);
 
 private:
     UINT m_nTemplateId;

@@ -4,6 +4,10 @@
 
 #include <QTableView>
 
+#include <cstddef>
+
+class QHeaderView;
+
 class CListModel;
 
 constexpr int LVCFMT_LEFT = 0x0000;
@@ -22,7 +26,8 @@ constexpr UINT LVIS_SELECTED = 0x0002;
 
 // The report-style list: a QTableView over a compact model that keeps each row's cells
 // in one buffer. Rows are appended without signalling the view for each one; the view
-// learns of them at EndAppend (or on the next repaint).
+// learns of them at EndAppend. Rows are of one fixed height, so scrolling a million of
+// them costs no more than scrolling ten.
 class CListCtrl : public QTableView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CListCtrl)
@@ -37,9 +42,19 @@ public:
     int GetColumnWidth(int index) const;
     int GetStringWidth(const QString& text) const;
 
+    BOOL SetColumnWidth(int index, int width);
+    QHeaderView* GetHeaderCtrl() const;
+
     int InsertItem(int index, const QString& text);  // index of the new item, -1 on failure
+    // LVM_INSERTITEM with the text as UTF-8 (only LVIF_TEXT of `mask` is used).
+    int InsertItem(UINT mask, int index, const char* text, UINT state, UINT stateMask, int image,
+                   qintptr lParam);
+    int InsertItem(int index, const char* utf8, size_t length);
     BOOL SetItemText(int item, int subItem, const QString& text);
+    BOOL SetItemText(int item, int subItem, const char* utf8);
+    BOOL SetItemText(int item, int subItem, const char* utf8, size_t length);
     QString GetItemText(int item, int subItem) const;
+    BOOL DeleteItem(int item);
     BOOL DeleteAllItems();
     int GetItemCount() const;
 
@@ -62,7 +77,10 @@ public:
     CListModel* Model() const { return m_pModel; }
 
 private:
+    void ApplyStyles();
+
     CListModel* m_pModel;
     UINT m_nStyle = 0;
     UINT m_nExStyle = 0;
+    int m_nSelectionMark = -1;
 };

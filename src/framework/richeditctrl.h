@@ -30,15 +30,24 @@ public:
     void Copy();
     void Paste();
     void GetSel(long& start, long& end) const;
+    void SetSel(long start, long end);
     void SetReadOnly(BOOL readOnly = TRUE);
+    // ES_WANTRETURN: without it Return is left to the dialog (its default button).
+    void SetWantReturn(bool wantReturn) { m_bWantReturn = wantReturn; }
+    bool WantsReturn() const { return m_bWantReturn; }
 
 signals:
-    void change();  // EN_CHANGE
+    // EN_CHANGE: every change of the text, typed or set (SetWindowText too), while the
+    // event mask holds ENM_CHANGE.
+    void change();
 
 protected:
+    // Pasted and dropped data arrive as plain text only.
     void insertFromMimeData(const QMimeData* source) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     UINT m_nEventMask = 0;
     bool m_bCanUndo = false;
+    bool m_bWantReturn = true;
 };

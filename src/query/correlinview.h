@@ -93,6 +93,13 @@ public:
 protected:
     void OnShowWindow(BOOL show, UINT status) override;
     void keyPressEvent(QKeyEvent* event) override;  // WM_CHAR on the form itself
+
+private:
+    // Connects to m_strDataSource; then the document's catalog and the Tables list, or an
+    // empty Tables list; then the buttons.
+    void ConnectAndLoadTables();
+    // Every control member is bound to its control of the form.
+    bool ControlsBound() const;
 };
 
 QString IntToString(int value);

@@ -35,9 +35,10 @@ void Isolate()
     set("XDG_CONFIG_HOME", g_root + "/config");
     set("XDG_DATA_HOME", g_root + "/data");
     set("XDG_CACHE_HOME", g_root + "/cache");
-    // An empty private ODBC configuration unless a test writes one.
+    // An empty private ODBC configuration unless a test writes one. The user's data sources
+    // (ODBCINI) and the system's (ODBCSYSINI/odbc.ini) are separate files, as on a real machine.
     set("ODBCSYSINI", g_root + "/odbc");
-    set("ODBCINI", g_root + "/odbc/odbc.ini");
+    set("ODBCINI", g_root + "/home/.odbc.ini");
     QStandardPaths::setTestModeEnabled(true);
 }
 

@@ -1,0 +1,72 @@
+-- Rows of the sample database; some values are deliberately missing (NULL).
+
+INSERT INTO Customers VALUES
+ (1, 'Alder & Finch Trading', 'Maria Alder', 'Berlin', 'Germany', '030-0074321', 'orders@alderfinch.example', 5000.00, 1, '2019-03-14', 'Prefers delivery in the morning.'),
+ (2, 'Bergström Provisions', 'Lena Bergström', 'Luleå', 'Sweden', '0921-12 34 65', 'lena@bergstrom.example', 12000.00, 1, '2018-11-02', NULL),
+ (3, 'Côte Verte SARL', 'Jean Moreau', 'Nantes', 'France', '40.32.21.21', NULL, 2500.00, 1, '2021-06-30', 'Invoices in French, please.'),
+ (4, 'Harbour Lights Deli', 'Tom O''Reilly', 'Cork', 'Ireland', NULL, 'tom@harbourlights.example', NULL, 1, '2020-01-20', NULL),
+ (5, 'Kaufmann Feinkost', 'Jonas Kaufmann', 'Graz', 'Austria', '0316-555 01', 'einkauf@kaufmann.example', 7500.00, 0, '2017-09-05', 'Account closed at the customer''s request.'),
+ (6, 'Oak Street Grocers', 'Priya Natarajan', 'Portland', 'USA', '(503) 555-7555', 'priya@oakstreet.example', 9000.00, 1, '2022-04-11', NULL),
+ (7, 'Piazza Rossi', 'Giulia Rossi', 'Bologna', 'Italy', '051-555 1298', 'giulia@piazzarossi.example', 3000.00, 1, NULL, NULL),
+ (8, 'Sakura Market', 'Haruto Sato', 'Osaka', 'Japan', '06-6342-5555', 'sato@sakura.example', 15000.00, 1, '2016-12-01', 'Large orders before the spring festival.'),
+ (9, 'Tienda La Esquina', NULL, 'Sevilla', 'Spain', '954-55 55 12', NULL, NULL, 1, '2023-02-27', NULL),
+ (10, 'Wattle & Gum Foods', 'Chloe Nguyen', 'Melbourne', 'Australia', '(03) 5555 4321', 'chloe@wattlegum.example', 6000.00, 1, '2019-08-19', NULL);
+
+INSERT INTO Products VALUES
+ (1, 'Alpine Rye Bread', 'Bakery', 4.50, 0.8, 120, 0, X'89504E470D0A1A0A0000000D49484452'),
+ (2, 'Blue Ridge Honey', 'Pantry', 9.95, 0.5, 64, 0, NULL),
+ (3, 'Coastal Sea Salt', 'Pantry', 3.25, 0.25, 300, 0, X'47494638396101000100'),
+ (4, 'Dark Roast Coffee', 'Beverages', 14.00, 1.0, 80, 0, NULL),
+ (5, 'Elderflower Cordial', 'Beverages', 6.75, 0.75, 45, 0, NULL),
+ (6, 'Fjord Smoked Salmon', 'Seafood', 22.40, 0.3, 18, 0, X'FFD8FFE000104A464946'),
+ (7, 'Green Tea Sencha', 'Beverages', 11.20, 0.1, 0, 0, NULL),
+ (8, 'Highland Oatcakes', 'Bakery', 3.80, 0.2, 150, 1, NULL),
+ (9, 'Kalamata Olives', 'Pantry', 7.10, 0.4, 90, 0, NULL),
+ (10, 'Mature Cheddar', 'Dairy', 8.60, 0.5, NULL, 0, NULL),
+ (11, 'Orchard Apple Juice', 'Beverages', 2.95, 1.0, 200, 0, NULL),
+ (12, 'Wild Mushroom Risotto Mix', 'Pantry', 5.40, 0.35, 33, 1, NULL);
+
+INSERT INTO Orders VALUES
+ (10248, 1, '2024-01-04 09:15:00', '2024-01-06', 32.38, 'Berlin'),
+ (10249, 8, '2024-01-05 14:02:10', '2024-01-09', 11.61, 'Osaka'),
+ (10250, 2, '2024-01-08 08:30:00', '2024-01-10', 65.83, 'Luleå'),
+ (10251, 3, '2024-01-08 16:45:30', '2024-01-15', 41.34, 'Nantes'),
+ (10252, 6, '2024-01-09 11:00:00', '2024-01-11', 51.30, 'Portland'),
+ (10253, 4, '2024-01-10 10:20:00', NULL, NULL, 'Cork'),
+ (10254, 7, '2024-01-11 13:05:00', '2024-01-23', 22.98, 'Bologna'),
+ (10255, 8, '2024-01-12 09:40:00', '2024-01-15', 148.33, 'Osaka'),
+ (10256, 10, '2024-01-15 07:55:00', '2024-01-17', 13.97, 'Melbourne'),
+ (10257, 1, '2024-01-16 15:30:00', '2024-01-22', 81.91, NULL),
+ (10258, 9, '2024-01-17 12:10:00', NULL, 140.51, 'Sevilla'),
+ (10259, 2, '2024-01-18 10:00:00', '2024-01-25', 3.25, 'Luleå');
+
+INSERT INTO "Order Details" VALUES
+ (10248, 1, 4.50, 12, 0),
+ (10248, 10, 8.60, 10, 0),
+ (10248, 9, 7.10, 5, 0),
+ (10249, 7, 11.20, 9, 0),
+ (10249, 4, 14.00, 40, 0.05),
+ (10250, 6, 22.40, 10, 0),
+ (10250, 2, 9.95, 35, 0.15),
+ (10250, 3, 3.25, 15, 0.15),
+ (10251, 5, 6.75, 6, 0.05),
+ (10251, 9, 7.10, 15, 0.05),
+ (10251, 1, 4.50, 20, 0),
+ (10252, 11, 2.95, 40, 0.05),
+ (10252, 2, 9.95, 25, 0.05),
+ (10252, 10, 8.60, 40, 0),
+ (10253, 8, 3.80, 20, 0),
+ (10253, 5, 6.75, 42, 0),
+ (10254, 12, 5.40, 15, 0.15),
+ (10254, 3, 3.25, 21, 0.15),
+ (10255, 4, 14.00, 20, 0),
+ (10255, 6, 22.40, 35, 0),
+ (10255, 7, 11.20, 25, 0),
+ (10256, 11, 2.95, 15, 0),
+ (10256, 1, 4.50, 12, 0),
+ (10257, 4, 14.00, 25, 0),
+ (10257, 10, 8.60, 6, 0),
+ (10258, 2, 9.95, 50, 0.2),
+ (10258, 5, 6.75, 65, 0.2),
+ (10258, 9, 7.10, 6, 0.2),
+ (10259, 3, 3.25, 10, 0);

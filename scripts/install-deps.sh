@@ -1,0 +1,50 @@
+#!/bin/bash
+# Installs the Debian packages Orrelin needs, and only those that are missing.
+#   scripts/install-deps.sh run     what `make run` needs (build and start the program)
+#   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, Xvfb)
+#   scripts/install-deps.sh bench   what `make bench` needs
+# Safe to run again: with everything present it only checks and returns.
+set -euo pipefail
+
+build_packages=(
+    build-essential cmake pkg-config
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev
+    unixodbc unixodbc-dev odbcinst
+)
+run_packages=(
+    libsqliteodbc odbc-postgresql sqlite3
+    libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core dbus
+)
+test_packages=(
+    googletest libgtest-dev
+    postgresql
+    xvfb xauth
+)
+
+want=("${build_packages[@]}" "${run_packages[@]}")
+case "${1:-run}" in
+    run) ;;
+    test|bench|all) want+=("${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${want[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
+    [[ "$status" == installed ]] || missing+=("$pkg")
+done
+((${#missing[@]} == 0)) && exit 0
+
+if ((EUID != 0)); then
+    {
+        echo "Orrelin needs these Debian packages, which are not installed: ${missing[*]}."
+        echo "Install them as root, then run the same make command again:"
+        echo "    sudo apt-get update && sudo apt-get install -y ${missing[*]}"
+    } >&2
+    exit 1
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null

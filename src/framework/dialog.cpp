@@ -1,0 +1,166 @@
+#include "framework/dialog.h"
+
+#include "framework/dataexchange.h"
+#include "framework/dialoganswerer.h"
+#include "framework/dialogtemplate.h"
+#include "framework/exceptions.h"
+#include "framework/messageservice.h"
+#include "framework/winapp.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Keeps a stray exception of a handler out of the event loop.
+template <class Body>
+void Reporting(Body&& body)
+{
+    try {
+        body();
+    } catch (const CException& e) {
+        e.ReportError();
+    }
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, QWidget* parent)
+    : QDialog(parent != nullptr ? parent : AfxGetMainWnd()), m_nTemplateId(templateId)
+{
+}
+
+CDialog::~CDialog() = default;
+
+bool CDialog::Build()
+{
+    if (m_bBuilt)
+        return true;
+    CDialogTemplate form;
+    try {
+        form = CDialogTemplate::Load(m_nTemplateId);
+    } catch (const CException&) {
+        return false;
+    }
+    setWindowTitle(form.caption);
+    const QList<QWidget*> controls = form.Build(this);
+    setFixedSize(form.SizeInPixels());
+    for (QWidget* control : controls) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        const int id = GetDlgCtrlId(control);
+        if (button == nullptr || id == -1)
+            continue;
+        connect(button, &QAbstractButton::clicked, this, [this, id] {
+            if (id == IDOK)
+                Reporting([this] { OnOK(); });
+            else if (id == IDCANCEL)
+                Reporting([this] { OnCancel(); });
+            else
+                OnChildButton(id);
+        });
+    }
+    m_bBuilt = true;
+    return true;
+}
+
+int CDialog::DoModal()
+{
+    if (!Build())
+        return -1;
+    CDialogAnswerer* answerer = CDialogAnswerer::Current();
+    if (answerer == nullptr && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return IDCANCEL;
+    m_bEnded = false;
+    setResult(0);
+    OnInitDialog();
+    if (m_bEnded)
+        return m_nResult;
+    if (answerer != nullptr) {
+        answerer->opened += m_nTemplateId;
+        answerer->captions += windowTitle();
+        QPointer<CDialog> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self != nullptr && CDialogAnswerer::Current() != nullptr)
+                CDialogAnswerer::Current()->Serve(*self);
+        });
+    }
+    return exec();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_bEnded = true;
+    m_nResult = result;
+    QDialog::done(result);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    try {
+        DoDataExchange(&dx);
+    } catch (const CUserException&) {
+        return FALSE;
+    } catch (const CException& e) {
+        e.ReportError(MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+QWidget* CDialog::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
+}
+
+QString CDialog::GetDlgItemText(int id) const
+{
+    return GetControlText(GetDlgItem(id));
+}
+
+void CDialog::SetDlgItemText(int id, const QString& text)
+{
+    SetControlText(GetDlgItem(id), text);
+}
+
+int CDialog::MessageBox(const QString& text, const QString& caption, UINT type)
+{
+    return WndMessageBox(this, text, caption, type);
+}
+
+void CDialog::accept()
+{
+    Reporting([this] { OnOK(); });
+}
+
+void CDialog::reject()
+{
+    Reporting([this] { OnCancel(); });
+}
+
+void CDialog::OnChildButton(int id)
+{
+    Reporting([this, id] { OnCmdMsg(static_cast<UINT>(id), nullptr); });
+}

@@ -1,0 +1,100 @@
+#include "framework/formview.h"
+
+#include "framework/dataexchange.h"
+#include "framework/dialogtemplate.h"
+#include "framework/exceptions.h"
+#include "framework/framewnd.h"
+
+#include <QAbstractButton>
+#include <QLayout>
+
+CFormView::CFormView(UINT templateId) : m_nTemplateId(templateId) {}
+
+CFormView::~CFormView() = default;
+
+BOOL CFormView::Create(const QString& windowName, UINT style, const QRect& rect, QWidget* parent,
+                       UINT id, CCreateContext* context)
+{
+    CDialogTemplate form;
+    try {
+        form = CDialogTemplate::Load(m_nTemplateId);
+    } catch (const CException&) {
+        return FALSE;
+    }
+    if (!CView::Create(windowName, style, rect, parent, id, context))
+        return FALSE;
+    m_formSize = form.SizeInPixels();
+    const QList<QWidget*> controls = form.Build(this);
+    for (QWidget* control : controls) {
+        auto* button = qobject_cast<QAbstractButton*>(control);
+        const int controlId = GetDlgCtrlId(control);
+        if (button != nullptr && controlId != -1)
+            connect(button, &QAbstractButton::clicked, this, [this, controlId] { OnChildButton(controlId); });
+    }
+    return TRUE;
+}
+
+void CFormView::OnChildButton(int id)
+{
+    try {
+        OnCmdMsg(static_cast<UINT>(id), nullptr);
+    } catch (const CException& e) {
+        // Handlers guard themselves; this only keeps a stray exception out of the event loop.
+        e.ReportError();
+    }
+}
+
+void CFormView::OnInitialUpdate()
+{
+    UpdateData(FALSE);
+}
+
+BOOL CFormView::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    try {
+        DoDataExchange(&dx);
+    } catch (const CUserException&) {
+        return FALSE;
+    } catch (const CException& e) {
+        e.ReportError(MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CFormView::DoDataExchange(CDataExchange*) {}
+
+QWidget* CFormView::GetDlgItem(int id) const
+{
+    return FindDlgItem(this, id);
+}
+
+QString CFormView::GetDlgItemText(int id) const
+{
+    return GetControlText(GetDlgItem(id));
+}
+
+void CFormView::SetDlgItemText(int id, const QString& text)
+{
+    SetControlText(GetDlgItem(id), text);
+}
+
+void CFormView::ResizeParentToFit(BOOL shrinkOnly)
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (frame == nullptr || m_formSize.isEmpty())
+        return;
+    if (frame->layout() != nullptr)
+        frame->layout()->activate();
+    QWidget* pane = frame->PaneArea() != nullptr ? frame->PaneArea() : static_cast<QWidget*>(this);
+    const QSize current = pane->size();
+    QSize wanted = m_formSize;
+    if (shrinkOnly)
+        wanted = wanted.boundedTo(current);
+    if (wanted == current)
+        return;
+    frame->resize(frame->size() + (wanted - current));
+    if (frame->layout() != nullptr)
+        frame->layout()->activate();
+}

@@ -1,0 +1,470 @@
+#include "framework/listmodel.h"
+
+#include "framework/listctrl.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr size_t kChunkSize = size_t(4) << 20;
+// Records larger than this get a chunk of their own.
+constexpr size_t kLargeRecord = kChunkSize / 4;
+constexpr int kMaxSlots = 0x7FFF;
+constexpr uint16_t kWideFlag = 0x8000;
+
+char* MapBytes(size_t size)
+{
+    // Fresh anonymous pages: only the bytes written become resident, and freeing gives
+    // them straight back to the system.
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return static_cast<char*>(p);
+}
+
+Qt::Alignment AlignmentOf(int format)
+{
+    switch (format & 0x0003) {
+    case LVCFMT_RIGHT:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+}  // namespace
+
+CListModel::CListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+CListModel::~CListModel()
+{
+    FreeChunks();
+}
+
+int CListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_nAnnounced;
+}
+
+int CListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant CListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_nAnnounced || index.column() >= m_columns.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return CellText(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(AlignmentOf(m_columns[index.column()].format));
+    default:
+        return {};
+    }
+}
+
+QVariant CListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole && section >= 0 && section < m_nAnnounced)
+            return section + 1;
+        return {};
+    }
+    if (section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].heading;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(AlignmentOf(m_columns[section].format));
+    return {};
+}
+
+Qt::ItemFlags CListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+int CListModel::InsertColumn(int index, const QString& heading, int format)
+{
+    if (index < 0)
+        return -1;
+    RenumberSlotsIfEmpty();
+    if (m_nSlots >= kMaxSlots)
+        return -1;
+    index = std::min(index, static_cast<int>(m_columns.size()));
+    beginInsertColumns(QModelIndex(), index, index);
+    m_columns.insert(index, Column{heading, format, m_nSlots++});
+    if (m_rows.empty())
+        RenumberSlotsIfEmpty();
+    endInsertColumns();
+    return index;
+}
+
+bool CListModel::DeleteColumn(int index)
+{
+    if (index < 0 || index >= m_columns.size())
+        return false;
+    beginRemoveColumns(QModelIndex(), index, index);
+    m_columns.removeAt(index);
+    RenumberSlotsIfEmpty();
+    endRemoveColumns();
+    return true;
+}
+
+QString CListModel::ColumnHeading(int index) const
+{
+    return index >= 0 && index < m_columns.size() ? m_columns[index].heading : QString();
+}
+
+int CListModel::ColumnFormat(int index) const
+{
+    return index >= 0 && index < m_columns.size() ? m_columns[index].format : LVCFMT_LEFT;
+}
+
+void CListModel::RenumberSlotsIfEmpty()
+{
+    // Without rows no record refers to a slot, so the columns can take slots 0..n-1 again.
+    if (!m_rows.empty())
+        return;
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_columns[i].slot = i;
+    m_nSlots = static_cast<int>(m_columns.size());
+}
+
+int CListModel::InsertRow(int index)
+{
+    if (index < 0)
+        return -1;
+    const int total = RowCountAll();
+    if (total == INT32_MAX)
+        return -1;
+    index = std::min(index, total);
+    if (IsAppending() && index >= m_nAnnounced) {
+        // Among the rows not yet announced: the views learn of it later.
+        CommitStaged();
+        m_rows.insert(m_rows.begin() + index, kEmptyRow);
+        return index;
+    }
+    Flush();
+    CommitStaged();
+    beginInsertRows(QModelIndex(), index, index);
+    m_rows.insert(m_rows.begin() + index, kEmptyRow);
+    ++m_nAnnounced;
+    endInsertRows();
+    return index;
+}
+
+bool CListModel::RemoveRow(int index)
+{
+    if (index < 0 || index >= RowCountAll())
+        return false;
+    CommitStaged();
+    const bool announced = index < m_nAnnounced;
+    if (announced)
+        beginRemoveRows(QModelIndex(), index, index);
+    if (m_rows[index] != kEmptyRow)
+        m_nWaste += RecordSize(m_rows[index]);
+    m_rows.erase(m_rows.begin() + index);
+    if (announced) {
+        --m_nAnnounced;
+        endRemoveRows();
+    }
+    if (m_rows.empty())
+        Clear();
+    return true;
+}
+
+void CListModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    FreeChunks();
+    m_staged.clear();
+    m_staged.shrink_to_fit();
+    m_nStagedRow = -1;
+    m_nStagedCount = 0;
+    m_nWaste = 0;
+    m_nAnnounced = 0;
+    RenumberSlotsIfEmpty();
+    endResetModel();
+}
+
+bool CListModel::SetCell(int row, int column, std::string_view utf8)
+{
+    if (row < 0 || row >= RowCountAll() || column < 0 || column >= m_columns.size())
+        return false;
+    const int slot = m_columns[column].slot;
+    if (row != m_nStagedRow)
+        StageRow(row);
+    if (slot >= static_cast<int>(m_staged.size()))
+        m_staged.resize(slot + 1);
+    m_staged[slot].assign(utf8.data(), utf8.size());
+    m_nStagedCount = std::max(m_nStagedCount, slot + 1);
+    if (row < m_nAnnounced) {
+        const QModelIndex at = index(row, column);
+        emit dataChanged(at, at, {Qt::DisplayRole});
+    }
+    return true;
+}
+
+bool CListModel::SetCell(int row, int column, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return SetCell(row, column, std::string_view(utf8.constData(), utf8.size()));
+}
+
+std::string_view CListModel::CellUtf8(int row, int column) const
+{
+    if (row < 0 || row >= RowCountAll() || column < 0 || column >= m_columns.size())
+        return {};
+    return Slot(row, m_columns[column].slot);
+}
+
+QString CListModel::CellText(int row, int column) const
+{
+    const std::string_view bytes = CellUtf8(row, column);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void CListModel::BeginAppend()
+{
+    ++m_nAppendDepth;
+}
+
+void CListModel::EndAppend()
+{
+    if (m_nAppendDepth > 0 && --m_nAppendDepth == 0)
+        Flush();
+}
+
+void CListModel::Flush()
+{
+    const int total = RowCountAll();
+    if (m_nAnnounced >= total)
+        return;
+    beginInsertRows(QModelIndex(), m_nAnnounced, total - 1);
+    m_nAnnounced = total;
+    endInsertRows();
+}
+
+size_t CListModel::MemoryUsed() const
+{
+    size_t bytes = m_rows.capacity() * sizeof(uint64_t);
+    for (const Chunk& c : m_chunks)
+        bytes += c.used;
+    for (const std::string& s : m_staged)
+        bytes += s.capacity();
+    return bytes;
+}
+
+std::string_view CListModel::Slot(int row, int slot) const
+{
+    const uint64_t location = m_rows[row];
+    if (location == kStaged)
+        return slot < m_nStagedCount ? std::string_view(m_staged[slot]) : std::string_view();
+    if (location == kEmptyRow)
+        return {};
+    return RecordSlot(location, slot);
+}
+
+// A record: uint16 header (cell count, kWideFlag when offsets are 32-bit), then the end
+// offset of every cell, then the cells' bytes back to back.
+std::string_view CListModel::RecordSlot(uint64_t location, int slot) const
+{
+    return SlotOf(m_chunks[location >> 32].data + (location & 0xFFFFFFFFu), slot);
+}
+
+std::string_view CListModel::SlotOf(const char* p, int slot)
+{
+    uint16_t header;
+    std::memcpy(&header, p, sizeof header);
+    const int count = header & ~kWideFlag;
+    if (slot >= count)
+        return {};
+    const char* ends = p + sizeof header;
+    uint32_t begin = 0;
+    uint32_t end;
+    const char* text;
+    if (header & kWideFlag) {
+        if (slot > 0)
+            std::memcpy(&begin, ends + 4 * (slot - 1), 4);
+        std::memcpy(&end, ends + 4 * slot, 4);
+        text = ends + 4 * count;
+    } else {
+        uint16_t b = 0, e;
+        if (slot > 0)
+            std::memcpy(&b, ends + 2 * (slot - 1), 2);
+        std::memcpy(&e, ends + 2 * slot, 2);
+        begin = b;
+        end = e;
+        text = ends + 2 * count;
+    }
+    return std::string_view(text + begin, end - begin);
+}
+
+size_t CListModel::RecordSize(uint64_t location) const
+{
+    if (location == kStaged || location == kEmptyRow)
+        return 0;
+    const char* p = m_chunks[location >> 32].data + (location & 0xFFFFFFFFu);
+    uint16_t header;
+    std::memcpy(&header, p, sizeof header);
+    const int count = header & ~kWideFlag;
+    if (count == 0)
+        return sizeof header;
+    const bool wide = header & kWideFlag;
+    uint32_t last;
+    if (wide) {
+        std::memcpy(&last, p + sizeof header + 4 * (count - 1), 4);
+    } else {
+        uint16_t e;
+        std::memcpy(&e, p + sizeof header + 2 * (count - 1), 2);
+        last = e;
+    }
+    return sizeof header + size_t(count) * (wide ? 4 : 2) + last;
+}
+
+void CListModel::StageRow(int row)
+{
+    CommitStaged();
+    const uint64_t location = m_rows[row];
+    const int wanted = std::max(m_nSlots, 1);
+    if (static_cast<int>(m_staged.size()) < wanted)
+        m_staged.resize(wanted);
+    int count = 0;
+    if (location != kEmptyRow) {
+        const char* p = m_chunks[location >> 32].data + (location & 0xFFFFFFFFu);
+        uint16_t header;
+        std::memcpy(&header, p, sizeof header);
+        count = header & ~kWideFlag;
+        if (static_cast<int>(m_staged.size()) < count)
+            m_staged.resize(count);
+        for (int s = 0; s < count; ++s) {
+            const std::string_view cell = RecordSlot(location, s);
+            m_staged[s].assign(cell.data(), cell.size());
+        }
+        m_nWaste += RecordSize(location);
+    }
+    m_nStagedRow = row;
+    m_nStagedCount = count;
+    m_rows[row] = kStaged;
+}
+
+void CListModel::CommitStaged()
+{
+    if (m_nStagedRow < 0)
+        return;
+    int count = m_nStagedCount;
+    while (count > 0 && m_staged[count - 1].empty())
+        --count;
+    m_rows[m_nStagedRow] = count == 0 ? kEmptyRow : WriteRecord(m_staged, count);
+    for (int s = 0; s < m_nStagedCount; ++s)
+        m_staged[s].clear();
+    m_nStagedRow = -1;
+    m_nStagedCount = 0;
+    CompactIfWasteful();
+}
+
+uint64_t CListModel::WriteRecord(const std::vector<std::string>& cells, int count)
+{
+    size_t text = 0;
+    for (int s = 0; s < count; ++s)
+        text += cells[s].size();
+    const bool wide = text > 0xFFFF;
+    const size_t offsetSize = wide ? 4 : 2;
+    const size_t size = sizeof(uint16_t) + offsetSize * count + text;
+    uint64_t location;
+    char* p = Allocate(size, location);
+    const uint16_t header = static_cast<uint16_t>(count | (wide ? kWideFlag : 0));
+    std::memcpy(p, &header, sizeof header);
+    char* ends = p + sizeof header;
+    char* out = ends + offsetSize * count;
+    uint32_t end = 0;
+    for (int s = 0; s < count; ++s) {
+        const std::string& cell = cells[s];
+        std::memcpy(out, cell.data(), cell.size());
+        out += cell.size();
+        end += static_cast<uint32_t>(cell.size());
+        if (wide) {
+            std::memcpy(ends + 4 * s, &end, 4);
+        } else {
+            const uint16_t e = static_cast<uint16_t>(end);
+            std::memcpy(ends + 2 * s, &e, 2);
+        }
+    }
+    return location;
+}
+
+char* CListModel::Allocate(size_t bytes, uint64_t& location)
+{
+    if (bytes > UINT32_MAX || m_chunks.size() >= UINT32_MAX)
+        throw std::bad_alloc();
+    if (bytes > kLargeRecord) {
+        // A chunk of its own; the chunk being filled stays the one small records go to.
+        const size_t size = (bytes + 4095) & ~size_t(4095);
+        m_chunks.push_back(Chunk{MapBytes(size), size, bytes});
+        location = uint64_t(m_chunks.size() - 1) << 32;
+        return m_chunks.back().data;
+    }
+    if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < bytes) {
+        m_chunks.push_back(Chunk{MapBytes(kChunkSize), kChunkSize, 0});
+        m_nFill = m_chunks.size() - 1;
+    }
+    Chunk& c = m_chunks[m_nFill];
+    location = (uint64_t(m_nFill) << 32) | c.used;
+    char* p = c.data + c.used;
+    c.used += bytes;
+    return p;
+}
+
+void CListModel::CompactIfWasteful()
+{
+    size_t used = 0;
+    for (const Chunk& c : m_chunks)
+        used += c.used;
+    if (m_nWaste < (size_t(8) << 20) || m_nWaste * 2 < used)
+        return;
+    // Rewrite every live record into fresh chunks.
+    std::vector<Chunk> old;
+    old.swap(m_chunks);
+    m_nFill = SIZE_MAX;
+    std::vector<std::string> cells;
+    for (uint64_t& r : m_rows) {
+        if (r == kStaged || r == kEmptyRow)
+            continue;
+        const char* p = old[r >> 32].data + (r & 0xFFFFFFFFu);
+        uint16_t header;
+        std::memcpy(&header, p, sizeof header);
+        const int count = header & ~kWideFlag;
+        cells.resize(count);
+        for (int s = 0; s < count; ++s) {
+            const std::string_view cell = SlotOf(p, s);
+            cells[s].assign(cell.data(), cell.size());
+        }
+        r = WriteRecord(cells, count);
+    }
+    for (Chunk& c : old)
+        munmap(c.data, c.size);
+    m_nWaste = 0;
+}
+
+void CListModel::FreeChunks()
+{
+    for (Chunk& c : m_chunks)
+        munmap(c.data, c.size);
+    m_chunks.clear();
+    m_chunks.shrink_to_fit();
+    m_nFill = SIZE_MAX;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The result list's storage: every row is one packed record (cell count, cell end offsets,
+// then the cells' UTF-8 bytes) in large arena chunks, so a million rows cost little more
+// than their text. The row being built (the last one inserted or edited) lives in a small
+// staging area until another row is touched.
+//
+// Rows added between BeginAppend and EndAppend are not announced one by one: rowCount()
+// stays at the announced number and EndAppend tells the view of all of them at once.
+class CListModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CListModel)
+public:
+    explicit CListModel(QObject* parent = nullptr);
+    ~CListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Columns; `format` is an LVCFMT_* value. Returns the new column's index, -1 on failure.
+    int InsertColumn(int index, const QString& heading, int format);
+    bool DeleteColumn(int index);
+    int ColumnCountAll() const { return static_cast<int>(m_columns.size()); }
+    QString ColumnHeading(int index) const;
+    int ColumnFormat(int index) const;
+
+    // Rows. InsertRow makes an empty row at `index` (clamped to the end); -1 on failure.
+    int InsertRow(int index);
+    bool RemoveRow(int index);
+    void Clear();
+    // All rows, announced or not.
+    int RowCountAll() const { return static_cast<int>(m_rows.size()); }
+    bool SetCell(int row, int column, std::string_view utf8);
+    bool SetCell(int row, int column, const QString& text);
+    // The cell's bytes; valid until the model changes.
+    std::string_view CellUtf8(int row, int column) const;
+    QString CellText(int row, int column) const;
+
+    void BeginAppend();
+    void EndAppend();
+    bool IsAppending() const { return m_nAppendDepth > 0; }
+    // Announces the rows added so far (the view may then show them).
+    void Flush();
+
+    // Bytes held for rows (arena chunks in use, staging, row index).
+    size_t MemoryUsed() const;
+
+private:
+    struct Column {
+        QString heading;
+        int format = 0;
+        int slot = 0;   // cell position inside the row records
+    };
+    struct Chunk {
+        char* data = nullptr;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    static constexpr uint64_t kStaged = ~uint64_t(0);
+    static constexpr uint64_t kEmptyRow = ~uint64_t(0) - 1;
+
+    std::string_view Slot(int row, int slot) const;
+    std::string_view RecordSlot(uint64_t location, int slot) const;
+    static std::string_view SlotOf(const char* record, int slot);
+    void StageRow(int row);
+    void CommitStaged();
+    uint64_t WriteRecord(const std::vector<std::string>& cells, int count);
+    char* Allocate(size_t bytes, uint64_t& location);
+    size_t RecordSize(uint64_t location) const;
+    void CompactIfWasteful();
+    void FreeChunks();
+    void RenumberSlotsIfEmpty();
+    void AnnounceRows();
+
+    QList<Column> m_columns;
+    int m_nSlots = 0;
+    std::vector<uint64_t> m_rows;           // per row: chunk << 32 | offset, or kStaged / kEmptyRow
+    std::vector<Chunk> m_chunks;
+    size_t m_nFill = SIZE_MAX;              // the chunk small records go to
+    int m_nStagedRow = -1;
+    int m_nStagedCount = 0;                 // slots in use in the staging area
+    std::vector<std::string> m_staged;      // cells of the staged row, by slot
+    size_t m_nWaste = 0;                    // bytes of records no row points to any more
+    int m_nAnnounced = 0;                   // rows the views know of
+    int m_nAppendDepth = 0;
+};

@@ -1,0 +1,242 @@
+// The view's own ODBC environment and connection: allocating and releasing the handles,
+// connecting to a data source by name, showing diagnostics, listing the data sources.
+
+#include "query/correlinview.h"
+
+#include "app/guarded.h"
+#include "framework/combobox.h"
+#include "framework/messageservice.h"
+#include "framework/odbcprompt.h"
+#include "framework/richeditctrl.h"
+#include "query/odbctext.h"
+#include "query/waitscope.h"
+
+#include <QLabel>
+
+#include <vector>
+
+namespace {
+
+const char kNotConnected[] = "YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE";
+
+constexpr SQLSMALLINT kConnectOutSize = 1024;
+constexpr SQLSMALLINT kConnectOutLength = 1023;
+constexpr SQLSMALLINT kAddOutSize = 100;
+constexpr SQLSMALLINT kStateSize = 6;
+constexpr SQLSMALLINT kMessageSize = 512;
+
+// The temporary connection of "ADD..": disconnected when it connected, then freed, on
+// every way out.
+class TemporaryConnection final {
+public:
+    explicit TemporaryConnection(SQLHDBC hdbc) : m_hdbc(hdbc) {}
+    ~TemporaryConnection()
+    {
+        if (m_hdbc == SQL_NULL_HDBC)
+            return;
+        if (m_bConnected)
+            SQLDisconnect(m_hdbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
+    }
+    TemporaryConnection(const TemporaryConnection&) = delete;
+    TemporaryConnection& operator=(const TemporaryConnection&) = delete;
+    void SetConnected() { m_bConnected = true; }
+
+private:
+    SQLHDBC m_hdbc;
+    bool m_bConnected = false;
+};
+
+// One diagnostic record's message text, whole: read again with a buffer of the right
+// size when the first buffer cut it short.
+QString DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                       const SQLCHAR* message, SQLRETURN rc, SQLSMALLINT textLength)
+{
+    QString text = OdbcText::FromBuffer(reinterpret_cast<const char*>(message), kMessageSize);
+    if (rc != SQL_SUCCESS_WITH_INFO || textLength < kMessageSize)
+        return text;
+    std::vector<SQLCHAR> whole(static_cast<size_t>(textLength) + 1, 0);
+    SQLCHAR state[kStateSize] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    const SQLRETURN again = SQLGetDiagRec(handleType, handle, record, state, &native, whole.data(),
+                                          static_cast<SQLSMALLINT>(whole.size()), &length);
+    if (again == SQL_SUCCESS || again == SQL_SUCCESS_WITH_INFO)
+        text = OdbcText::FromBuffer(reinterpret_cast<const char*>(whole.data()),
+                                    static_cast<qsizetype>(whole.size()));
+    return text;
+}
+
+}  // namespace
+
+void COrrelinView::AllocHandles()
+{
+    Guarded(kUnhandledError, [this] {
+        if (IsOdbcFailure(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_henv)))
+            MessageBox(QStringLiteral("Error In Allocating Environment."));
+        if (IsOdbcFailure(SQLSetEnvAttr(m_henv, SQL_ATTR_ODBC_VERSION,
+                                        reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER)))
+            MessageBox(QStringLiteral("Error In Setting ODBC Version."));
+        if (IsOdbcFailure(SQLAllocHandle(SQL_HANDLE_DBC, m_henv, &m_hdbc)))
+            MessageBox(QStringLiteral("Error In Allocating Connection."));
+        if (IsOdbcFailure(SQLSetConnectAttr(m_hdbc, SQL_ATTR_LOGIN_TIMEOUT,
+                                            reinterpret_cast<SQLPOINTER>(5), 0)))
+            MessageBox(QStringLiteral("Error In Setting Login Timeout."));
+    });
+}
+
+void COrrelinView::FreeHandles()
+{
+    // The members are cleared so that no later call (the destructor's) uses a freed handle.
+    if (m_hdbc != SQL_NULL_HDBC) {
+        SQLDisconnect(m_hdbc);  // fails on a connection that is not open: harmless
+        SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
+        m_hdbc = SQL_NULL_HDBC;
+    }
+    if (m_henv != SQL_NULL_HENV) {
+        SQLFreeHandle(SQL_HANDLE_ENV, m_henv);
+        m_henv = SQL_NULL_HENV;
+    }
+}
+
+BOOL COrrelinView::IsOdbcFailure(SQLRETURN rc)
+{
+    const auto low = static_cast<qint16>(static_cast<quint16>(rc));
+    return (low == SQL_SUCCESS || low == SQL_SUCCESS_WITH_INFO) ? FALSE : TRUE;
+}
+
+BOOL COrrelinView::Connect(const QString& name)
+{
+    const WaitScope wait;
+    return GuardedResult<BOOL>(kUnhandledError, FALSE, [&]() -> BOOL {
+        const QByteArray input = QByteArrayLiteral("DSN=") + name.toUtf8();
+        if (m_editMessages != nullptr)
+            m_editMessages->SetWindowText(QString());
+
+        FreeHandles();
+        AllocHandles();
+
+        auto notConnected = [this] {
+            m_strConnect = QStringLiteral("odbc;");
+            m_bConnected = FALSE;
+            if (m_editMessages != nullptr)
+                m_editMessages->SetWindowText(QString::fromLatin1(kNotConnected));
+            return FALSE;
+        };
+
+        // A name from a sent file or the profile must not add keywords of its own (such
+        // as DRIVER=, which loads the library it names): refuse it before any driver loads.
+        if (!OdbcText::IsValidDataSourceName(name)) {
+            notConnected();
+            AfxMessageBox(QStringLiteral("Invalid data source name: %1").arg(name), MB_OK);
+            return FALSE;
+        }
+
+        // The completed string may hold a password: it stays in memory, in m_strConnect only.
+        SQLCHAR out[kConnectOutSize] = {};
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = AfxDriverConnect(m_hdbc, this, input.constData(), out, kConnectOutLength,
+                                              &outLength, SQL_DRIVER_COMPLETE_REQUIRED);
+        if (rc == SQL_ERROR)
+            AfxMessageBox(QStringLiteral("Error connecting!!!"), MB_OK);
+
+        if (IsOdbcFailure(rc))
+            return notConnected();
+
+        m_strConnect = QStringLiteral("odbc;")
+                       + OdbcText::FromBuffer(reinterpret_cast<const char*>(out), kConnectOutSize);
+        m_bConnected = TRUE;
+        return TRUE;
+    });
+}
+
+void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMALLINT handleType,
+                                   SQLHANDLE handle)
+{
+    Guarded(kUnhandledError, [&] {
+        EndWaitCursor();
+        if (!IsOdbcFailure(rc))
+            return;
+
+        QString text = context;
+        for (SQLSMALLINT record = 1; record > 0; ++record) {
+            SQLCHAR state[kStateSize] = {};
+            SQLINTEGER native = 0;
+            SQLCHAR message[kMessageSize] = {};
+            SQLSMALLINT textLength = 0;
+            const SQLRETURN got = SQLGetDiagRec(handleType, handle, record, state, &native, message,
+                                                kMessageSize, &textLength);
+            if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO)
+                break;
+            // One pass over the pattern, so that a '%' in a driver's text stays as it is.
+            text += QStringLiteral("Message: %1\nSQLSTATE: %2\nNativeError: %3\nDescription: %4\n\n")
+                        .arg(QString::number(record),
+                             OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize),
+                             QString::number(native),
+                             DiagnosticText(handleType, handle, record, message, got, textLength));
+        }
+        if (m_editMessages != nullptr)
+            m_editMessages->SetWindowText(text);
+        MessageBeep(MB_ICONQUESTION);
+    });
+}
+
+void COrrelinView::FillDataSourceList()
+{
+    Guarded(kUnhandledError, [this] {
+        if (m_comboDataSources == nullptr || m_staticSourceCount == nullptr)
+            return;
+        ClearCombo(m_comboDataSources);
+        int count = 0;
+        SQLUSMALLINT direction = SQL_FETCH_FIRST;
+        for (;;) {
+            SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+            SQLCHAR description[100] = {};
+            const SQLRETURN rc = SQLDataSources(m_henv, direction, name, sizeof name, nullptr,
+                                                description, sizeof description, nullptr);
+            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+                break;
+            m_comboDataSources->AddString(
+                OdbcText::FromBuffer(reinterpret_cast<const char*>(name), sizeof name));
+            ++count;
+            direction = SQL_FETCH_NEXT;
+        }
+        m_staticSourceCount->setText(QString::number(count));
+        // Selecting this way sends no selection change, so no connection is made here.
+        m_comboDataSources->SetCurSel(m_comboDataSources->FindString(0, m_strDataSource));
+    });
+}
+
+void COrrelinView::ClearCombo(CComboBox* combo)
+{
+    if (combo == nullptr)
+        return;
+    while (combo->GetCount() > 0) {
+        combo->SetCurSel(0);
+        const int selected = combo->GetCurSel();
+        if (combo->DeleteString(selected == CB_ERR ? 0 : selected) == CB_ERR)
+            break;
+    }
+}
+
+void COrrelinView::OnAddDataSource()
+{
+    Guarded(kUnhandledError, [this] {
+        SQLHDBC hdbc = SQL_NULL_HDBC;
+        if (IsOdbcFailure(SQLAllocHandle(SQL_HANDLE_DBC, m_henv, &hdbc))) {
+            MessageBox(QStringLiteral("Error In Allocating Connection."));
+            hdbc = SQL_NULL_HDBC;
+        }
+        TemporaryConnection temporary(hdbc);
+
+        // No data source named: the user picks or creates one in the selection dialog.
+        SQLCHAR out[kAddOutSize] = {};
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = AfxDriverConnect(hdbc, this, "", out, kAddOutSize, &outLength,
+                                              SQL_DRIVER_COMPLETE_REQUIRED);
+        if (IsOdbcFailure(rc))
+            return;
+        temporary.SetConnected();
+        FillDataSourceList();
+    });
+}

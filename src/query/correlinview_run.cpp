@@ -1,0 +1,426 @@
+// Running a statement and listing its result.
+
+#include "query/correlinview.h"
+
+#include "app/guarded.h"
+#include "framework/framewnd.h"
+#include "framework/listctrl.h"
+#include "framework/messageservice.h"
+#include "framework/richeditctrl.h"
+#include "framework/waitcursor.h"
+#include "query/fetchprogress.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr SQLINTEGER kNativeSqlSize = 4096;
+constexpr SQLSMALLINT kColumnNameSize = 256;
+constexpr SQLLEN kCellSize = 150;
+
+const char kQueryError[] = "Error In Query Statement.";
+const char kNoTranslation[] = "(Current Driver Does Not Support Text Formatting)";
+const char kFetchError[] = "Error fetching rows: the list holds the rows read before the failure.\n";
+
+// The run's statement handle, freed on every way out of the run.
+class StatementHandle final {
+public:
+    StatementHandle() = default;
+    ~StatementHandle() { Free(); }
+    StatementHandle(const StatementHandle&) = delete;
+    StatementHandle& operator=(const StatementHandle&) = delete;
+
+    SQLHSTMT* Out() { return &m_h; }
+    SQLHSTMT Get() const { return m_h; }
+    void Free()
+    {
+        if (m_h != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_h);
+        m_h = SQL_NULL_HSTMT;
+    }
+
+private:
+    SQLHSTMT m_h = SQL_NULL_HSTMT;
+};
+
+// Ends the run's wait cursor when the run ends, unless a diagnostics report already did.
+class RunWaitCursor final {
+public:
+    explicit RunWaitCursor(CCmdTarget& target) : m_target(target), m_nDepth(AfxWaitCursorDepth())
+    {
+        m_target.BeginWaitCursor();
+    }
+    ~RunWaitCursor() { End(); }
+    RunWaitCursor(const RunWaitCursor&) = delete;
+    RunWaitCursor& operator=(const RunWaitCursor&) = delete;
+
+    // Shows it again after a report ended it while the run goes on.
+    void Resume()
+    {
+        if (AfxWaitCursorDepth() <= m_nDepth)
+            m_target.BeginWaitCursor();
+    }
+    void End()
+    {
+        if (AfxWaitCursorDepth() > m_nDepth)
+            m_target.EndWaitCursor();
+    }
+
+private:
+    CCmdTarget& m_target;
+    int m_nDepth;
+};
+
+// The rows appended to the list are announced to it once, at the end of the run.
+class ListAppend final {
+public:
+    explicit ListAppend(CListCtrl* list) : m_pList(list) { m_pList->BeginAppend(); }
+    ~ListAppend() { End(); }
+    ListAppend(const ListAppend&) = delete;
+    ListAppend& operator=(const ListAppend&) = delete;
+    void End()
+    {
+        if (m_pList != nullptr)
+            m_pList->EndAppend();
+        m_pList = nullptr;
+    }
+
+private:
+    CListCtrl* m_pList;
+};
+
+// Length of `text` (n bytes) without a trailing incomplete UTF-8 sequence.
+size_t CutAtCharacter(const char* text, size_t n)
+{
+    size_t i = n;
+    int continuation = 0;
+    while (i > 0 && continuation < 3 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) {
+        --i;
+        ++continuation;
+    }
+    if (i == 0)
+        return n;
+    const auto lead = static_cast<unsigned char>(text[i - 1]);
+    const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    return needed > continuation ? i - 1 : n;
+}
+
+// Reads cell values into the run's fixed buffers and forms their text.
+class CellReader final {
+public:
+    explicit CellReader(SQLHSTMT statement) : m_hStmt(statement) {}
+
+    std::string_view Read(SQLUSMALLINT column, int typeCode)
+    {
+        switch (typeCode) {
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+            return ReadDouble(column);
+        case SQL_INTEGER:
+        case SQL_SMALLINT:
+            return ReadInteger(column);
+        case SQL_BIT: {
+            const std::string_view text = ReadText(column);
+            if (text.data() == nullptr)
+                return {};
+            return text == "0" ? std::string_view("No") : std::string_view("Yes");
+        }
+        default:
+            return ReadText(column);
+        }
+    }
+
+private:
+    // Null data() when there is no value: NULL, or a failed read, which must never show
+    // what the buffer held before.
+    std::string_view ReadText(SQLUSMALLINT column)
+    {
+        SQLLEN indicator = 0;
+        m_cell[0] = '\0';
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, m_cell, kCellSize, &indicator);
+        if (COrrelinView::IsOdbcFailure(rc) || indicator == SQL_NULL_DATA)
+            return {};
+        const bool cut = indicator == SQL_NO_TOTAL || indicator >= kCellSize;
+        size_t length = indicator >= 0 && indicator < kCellSize ? static_cast<size_t>(indicator)
+                                                                : static_cast<size_t>(kCellSize - 1);
+        length = strnlen(m_cell, length);
+        if (cut)
+            length = CutAtCharacter(m_cell, length);
+        return std::string_view(m_cell, length);
+    }
+
+    std::string_view ReadDouble(SQLUSMALLINT column)
+    {
+        double value = 0.0;
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
+        if (COrrelinView::IsOdbcFailure(rc) || indicator == SQL_NULL_DATA)
+            return {};
+        // Same text as "%.2f".
+        const auto done = std::to_chars(m_number, m_number + sizeof m_number, value,
+                                        std::chars_format::fixed, 2);
+        return std::string_view(m_number, static_cast<size_t>(done.ptr - m_number));
+    }
+
+    std::string_view ReadInteger(SQLUSMALLINT column)
+    {
+        SQLUINTEGER value = 0;
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
+        if (COrrelinView::IsOdbcFailure(rc) || indicator == SQL_NULL_DATA)
+            return {};
+        // The 32 bits read as signed, as "%d".
+        const auto done = std::to_chars(m_number, m_number + sizeof m_number,
+                                        static_cast<int32_t>(static_cast<uint32_t>(value)));
+        return std::string_view(m_number, static_cast<size_t>(done.ptr - m_number));
+    }
+
+    SQLHSTMT m_hStmt;
+    char m_cell[kCellSize];
+    char m_number[400];  // "%.2f" of the largest double is 312 characters
+};
+
+}  // namespace
+
+QString IntToString(int value)
+{
+    return QString::asprintf("%d", value);
+}
+
+QString DoubleToString(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+char* DuplicateString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char* copy = new char[static_cast<size_t>(utf8.size()) + 1];
+    std::memcpy(copy, utf8.constData(), static_cast<size_t>(utf8.size()) + 1);
+    return copy;
+}
+
+QString COrrelinView::SqlTypeName(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_CHAR: return QStringLiteral("CHAR");
+    case SQL_NUMERIC: return QStringLiteral("NUMERIC");
+    case SQL_DECIMAL: return QStringLiteral("DECIMAL");
+    case SQL_INTEGER: return QStringLiteral("INTEGER");
+    case SQL_SMALLINT: return QStringLiteral("SMALLINT");
+    case SQL_FLOAT: return QStringLiteral("FLOAT");
+    case SQL_REAL: return QStringLiteral("REAL");
+    case SQL_DOUBLE: return QStringLiteral("DOUBLE");
+    case SQL_VARCHAR: return QStringLiteral("VARCHAR");
+    case SQL_TYPE_DATE: return QStringLiteral("DATE");
+    case SQL_TYPE_TIME: return QStringLiteral("TIME");
+    case SQL_TYPE_TIMESTAMP: return QStringLiteral("TIMESTAMP");
+    case SQL_INTERVAL_YEAR: return QStringLiteral("INTERVAL_YEAR");
+    case SQL_INTERVAL_MONTH: return QStringLiteral("INTERVAL_MONTH");
+    case SQL_INTERVAL_DAY: return QStringLiteral("INTERVAL_DAY");
+    case SQL_INTERVAL_HOUR: return QStringLiteral("INTERVAL_HOUR");
+    case SQL_INTERVAL_MINUTE: return QStringLiteral("INTERVAL_MINUTE");
+    case SQL_INTERVAL_SECOND: return QStringLiteral("INTERVAL_SECOND");
+    case SQL_INTERVAL_YEAR_TO_MONTH: return QStringLiteral("INTERVAL_YEAR_TO_MONTH");
+    case SQL_INTERVAL_DAY_TO_HOUR: return QStringLiteral("INTERVAL_DAY_TO_HOUR");
+    case SQL_INTERVAL_DAY_TO_MINUTE: return QStringLiteral("INTERVAL_DAY_TO_MINUTE");
+    case SQL_INTERVAL_DAY_TO_SECOND: return QStringLiteral("INTERVAL_DAY_TO_SECOND");
+    case SQL_INTERVAL_HOUR_TO_MINUTE: return QStringLiteral("INTERVAL_HOUR_TO_MINUTE");
+    case SQL_INTERVAL_HOUR_TO_SECOND: return QStringLiteral("INTERVAL_HOUR_TO_SECOND");
+    case SQL_INTERVAL_MINUTE_TO_SECOND: return QStringLiteral("INTERVAL_MINUTE_TO_SECOND");
+    case SQL_GUID: return QStringLiteral("GUID");
+    case SQL_WLONGVARCHAR: return QStringLiteral("WLONGVARCHAR");
+    case SQL_WVARCHAR: return QStringLiteral("WVARCHAR");
+    case SQL_WCHAR: return QStringLiteral("WCHAR");
+    case SQL_BIT: return QStringLiteral("BIT");
+    case SQL_TINYINT: return QStringLiteral("TINYINT");
+    case SQL_BIGINT: return QStringLiteral("BIGINT");
+    case SQL_LONGVARBINARY: return QStringLiteral("LONGVARBINARY");
+    case SQL_VARBINARY: return QStringLiteral("VARBINARY");
+    case SQL_BINARY: return QStringLiteral("BINARY");
+    case SQL_LONGVARCHAR: return QStringLiteral("LONGVARCHAR");
+    default: return QStringLiteral("UNKNOWN");
+    }
+}
+
+void COrrelinView::OnRun()
+{
+    Guarded(kUnhandledError, [this] {
+        const QString text = m_editQuery->GetWindowText();
+        if (text.isEmpty()) {
+            AfxMessageBox(QStringLiteral("Must Have SOMETHING In The Query TextBox!"), MB_OK);
+            m_editQuery->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // Not trimmed: blanks only are run, and the driver says what it makes of them.
+        const std::unique_ptr<char[]> statement(DuplicateString(text));
+        RunQuery(statement.get());
+    });
+}
+
+void COrrelinView::RunQuery(const char* statement)
+{
+    Guarded(kUnhandledError, [&] {
+        // Both end before any report of an exception: the statement never outlives the run.
+        StatementHandle stmt;
+        RunWaitCursor wait(*this);
+        m_editMessages->SetWindowText(QString());
+
+        m_listResults->DeleteAllItems();
+        const int headerItems = m_listResults->GetHeaderItemCount();
+        for (int i = 0; i < headerItems; ++i)
+            m_listResults->DeleteColumn(0);
+
+        SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
+        if (IsOdbcFailure(rc)) {
+            stmt.Free();
+            wait.End();
+            MessageBox(QString::asprintf("Error Allocating Handle: %d\n", static_cast<int>(static_cast<SQLSMALLINT>(rc))),
+                       QString(), MB_OK);
+            return;
+        }
+
+        // An early look at the statement; it is never executed in this form.
+        rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS);
+        if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO) {
+            ShowDiagnostics(rc, QString::fromLatin1(kQueryError), SQL_HANDLE_STMT, stmt.Get());
+            wait.Resume();
+        }
+
+        // Some drivers write into the text they translate: give them a copy of their own,
+        // as large as the output.
+        const size_t typedLength = std::strlen(statement);
+        const size_t inputSize = std::max(typedLength + 1, static_cast<size_t>(kNativeSqlSize));
+        const std::unique_ptr<char[]> input(new char[inputSize]());
+        std::memcpy(input.get(), statement, typedLength);
+        const std::unique_ptr<char[]> translated(new char[kNativeSqlSize]());
+        SQLINTEGER translatedLength = 0;
+        rc = SQLNativeSql(m_hdbc, reinterpret_cast<SQLCHAR*>(input.get()), SQL_NTS,
+                          reinterpret_cast<SQLCHAR*>(translated.get()), kNativeSqlSize, &translatedLength);
+        std::string toExecute(statement, typedLength);
+        if (IsOdbcFailure(rc)) {
+            m_editMessages->SetWindowText(QString::fromLatin1(kNoTranslation));
+        } else {
+            const size_t got = strnlen(translated.get(), kNativeSqlSize);
+            // A translation cut by the buffer is neither run nor shown: the text as typed runs.
+            const bool cut = got >= static_cast<size_t>(kNativeSqlSize)
+                             || (rc == SQL_SUCCESS_WITH_INFO
+                                 && (translatedLength >= kNativeSqlSize || translatedLength == SQL_NO_TOTAL));
+            if (!cut) {
+                toExecute.assign(translated.get(), got);
+                if (toExecute != std::string_view(statement, typedLength))
+                    m_editQuery->SetWindowText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
+            }
+        }
+
+        rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS);
+        if (static_cast<SQLSMALLINT>(rc) == SQL_NO_DATA) {
+            // A searched update or delete that matched no row: done, with no result set.
+            m_staticColumns->setText(IntToString(0));
+            m_staticRows->setText(IntToString(0));
+            return;
+        }
+        if (IsOdbcFailure(rc)) {
+            ShowDiagnostics(rc, QString::fromLatin1(kQueryError), SQL_HANDLE_STMT, stmt.Get());
+            return;
+        }
+
+        SQLSMALLINT columns = 0;
+        rc = SQLNumResultCols(stmt.Get(), &columns);
+        if (IsOdbcFailure(rc)) {
+            ShowDiagnostics(rc, QString::asprintf("Error getting number of columns: %d\n",
+                                                  static_cast<int>(static_cast<SQLSMALLINT>(rc))),
+                            SQL_HANDLE_STMT, stmt.Get());
+            return;
+        }
+        columns = std::max<SQLSMALLINT>(columns, 0);
+        m_staticColumns->setText(IntToString(columns));
+
+        const size_t records = static_cast<size_t>(std::max<int>(columns, kColumnInfoRecords)) + 1;
+        if (m_columnInfo.size() < records)
+            m_columnInfo.resize(records);
+        const int width = 3 * m_listResults->GetStringWidth(QStringLiteral("TEST"));
+        for (SQLUSMALLINT k = 1; k <= static_cast<SQLUSMALLINT>(columns); ++k) {
+            SQLCHAR name[kColumnNameSize] = {};
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT dataType = 0;
+            SQLULEN columnSize = 0;
+            SQLSMALLINT decimalDigits = 0;
+            SQLSMALLINT nullable = 0;
+            rc = SQLDescribeCol(stmt.Get(), k, name, kColumnNameSize, &nameLength, &dataType, &columnSize,
+                                &decimalDigits, &nullable);
+            if (IsOdbcFailure(rc)) {
+                wait.End();
+                AfxMessageBox(QStringLiteral("Error in Describing columns"), MB_OK);
+                return;
+            }
+            m_listResults->ModifyStyle(0, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT);
+            m_listResults->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES | LVS_EX_HEADERDRAGDROP
+                                            | LVS_EX_FULLROWSELECT);
+            const char* nameText = reinterpret_cast<const char*>(name);
+            size_t nameBytes = strnlen(nameText, kColumnNameSize - 1);
+            if (nameLength >= kColumnNameSize)
+                nameBytes = CutAtCharacter(nameText, nameBytes);
+            const QString heading = QString::fromUtf8(nameText, static_cast<qsizetype>(nameBytes));
+            m_listResults->InsertColumn(k - 1, heading, LVCFMT_LEFT, width);
+
+            ColumnInfo& info = m_columnInfo[k];
+            info.typeName = SqlTypeName(dataType);
+            info.typeCode = IntToString(dataType);
+            info.name = heading;
+            info.nameLength = IntToString(nameLength);
+            info.columnSize = IntToString(static_cast<int>(static_cast<uint32_t>(columnSize)));
+            info.nullable = nullable != SQL_NO_NULLS ? QStringLiteral("Yes") : QStringLiteral("No");
+        }
+
+        // Each column's type code, read back from its record once rather than per cell.
+        std::vector<int> typeCodes(static_cast<size_t>(columns) + 1, 0);
+        for (int k = 1; k <= columns; ++k)
+            typeCodes[k] = std::atoi(m_columnInfo[k].typeCode.toLatin1().constData());
+
+        int rows = 0;
+        SQLRETURN failedFetch = SQL_SUCCESS;
+        if (columns > 0) {
+            ListAppend append(m_listResults);
+            FetchProgress progress(GetParentFrame());
+            CellReader reader(stmt.Get());
+            for (;;) {
+                rc = SQLFetch(stmt.Get());
+                const auto fetched = static_cast<SQLSMALLINT>(rc);
+                if (fetched == SQL_NO_DATA)
+                    break;
+                if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+                    failedFetch = rc;
+                    break;
+                }
+                ++rows;
+                const int item = rows - 1;
+                for (int k = 1; k <= columns; ++k) {
+                    const std::string_view text = reader.Read(static_cast<SQLUSMALLINT>(k), typeCodes[k]);
+                    if (k == 1)
+                        m_listResults->InsertItem(item, text.data(), text.size());
+                    else
+                        m_listResults->SetItemText(item, k - 1, text.data(), text.size());
+                }
+                progress.Step(rows);
+            }
+            append.End();
+        }
+        if (failedFetch != SQL_SUCCESS) {
+            // The list is partial: say so, with the driver's reasons.
+            ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
+        }
+        m_staticRows->setText(IntToString(rows));
+        stmt.Free();
+    });
+}

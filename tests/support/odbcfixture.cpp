@@ -1,0 +1,260 @@
+#include "support/odbcfixture.h"
+
+#include "support/testenv.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace OdbcFixture {
+
+namespace {
+
+// One section of an ini file: its header name and its lines as written.
+struct IniSection {
+    QString name;
+    QStringList lines;
+};
+
+QList<IniSection> ReadIni(const QString& path)
+{
+    QList<IniSection> sections;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return sections;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))
+            sections.append({trimmed.mid(1, trimmed.size() - 2), {}});
+        else if (!sections.isEmpty() && !trimmed.isEmpty())
+            sections.last().lines.append(line);
+    }
+    return sections;
+}
+
+void WriteIni(const QString& path, const QList<IniSection>& sections)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+        return;
+    }
+    QTextStream out(&file);
+    for (const IniSection& section : sections) {
+        out << '[' << section.name << "]\n";
+        for (const QString& line : section.lines)
+            out << line << '\n';
+        out << '\n';
+    }
+    out.flush();
+    if (!file.commit())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+}
+
+IniSection MakeSection(const QString& name, const Attributes& attributes)
+{
+    IniSection section{name, {}};
+    for (const auto& [key, value] : attributes)
+        section.lines.append(key + u'=' + value);
+    return section;
+}
+
+QString Env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+}  // namespace
+
+QString DriverIniPath()
+{
+    return qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini");
+}
+
+QString UserIniPath()
+{
+    return qEnvironmentVariable("ODBCINI");
+}
+
+QString SystemIniPath()
+{
+    return qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbc.ini");
+}
+
+QString IniPath(Scope scope)
+{
+    return scope == Scope::User ? UserIniPath() : SystemIniPath();
+}
+
+void InstallDrivers()
+{
+    const QList<IniSection> drivers = {
+        MakeSection(SQLITE_DRIVER, {{"Description", "SQLite3 ODBC Driver"}, {"Driver", ORRELIN_SQLITE_ODBC_DRIVER}}),
+        MakeSection(PG_DRIVER, {{"Description", "PostgreSQL ODBC driver (ANSI version)"},
+                                {"Driver", ORRELIN_PG_ODBC_DRIVER}}),
+        MakeSection(FAULT_DRIVER, {{"Description", "Orrelin fault-injecting test driver"},
+                                   {"Driver", ORRELIN_FAULT_DRIVER}}),
+    };
+    WriteIni(DriverIniPath(), drivers);
+}
+
+void AddDataSource(Scope scope, const QString& name, const QString& driver, const Attributes& attributes)
+{
+    InstallDrivers();
+    Attributes all{{"Driver", driver}};
+    all.append(attributes);
+    QList<IniSection> sections = ReadIni(IniPath(scope));
+    const IniSection fresh = MakeSection(name, all);
+    bool replaced = false;
+    for (IniSection& section : sections) {
+        if (section.name == name) {
+            section = fresh;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        sections.append(fresh);
+    WriteIni(IniPath(scope), sections);
+}
+
+void RemoveDataSource(Scope scope, const QString& name)
+{
+    QList<IniSection> sections = ReadIni(IniPath(scope));
+    sections.removeIf([&](const IniSection& section) { return section.name == name; });
+    WriteIni(IniPath(scope), sections);
+}
+
+void RemoveAllDataSources()
+{
+    WriteIni(UserIniPath(), {});
+    WriteIni(SystemIniPath(), {});
+}
+
+QStringList DataSourceNames(Scope scope)
+{
+    QStringList names;
+    for (const IniSection& section : ReadIni(IniPath(scope)))
+        if (section.name.compare(u"ODBC", Qt::CaseInsensitive) != 0)
+            names.append(section.name);
+    return names;
+}
+
+void AddSqliteDataSource(const QString& name, const QString& databasePath, Scope scope, const Attributes& extra)
+{
+    Attributes attributes{{"Database", databasePath}, {"NoCreat", "1"}, {"StepAPI", "1"}};
+    attributes.append(extra);
+    AddDataSource(scope, name, SQLITE_DRIVER, attributes);
+}
+
+void AddFaultDataSource(const QString& name, const QString& databasePath, const Attributes& extra, Scope scope)
+{
+    Attributes attributes{{"Database", databasePath}, {"NoCreat", "1"}, {"StepAPI", "1"}};
+    attributes.append(extra);
+    AddDataSource(scope, name, FAULT_DRIVER, attributes);
+}
+
+void AddPgDataSource(const QString& name, Scope scope, const PgDsnOptions& options)
+{
+    const PgServer pg = Pg();
+    Attributes attributes{{"Servername", pg.host},
+                          {"Port", pg.port},
+                          {"Database", options.database.isEmpty() ? pg.database : options.database},
+                          {"Username", pg.user}};
+    if (options.withPassword)
+        attributes.append({"Password", options.password.isEmpty() ? pg.password : options.password});
+    if (options.streaming)
+        attributes.append({{"UseDeclareFetch", "1"}, {"Fetch", "10000"}});
+    AddDataSource(scope, name, PG_DRIVER, attributes);
+}
+
+QString SampleSql()
+{
+    const QDir dir(QStringLiteral(ORRELIN_SAMPLE_SQL_DIR));
+    QString sql;
+    for (const QString& entry : dir.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(entry));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << file.fileName().toStdString();
+            continue;
+        }
+        sql += QString::fromUtf8(file.readAll()) + u'\n';
+    }
+    return sql;
+}
+
+QString MakeSqliteDatabase(const QString& sql, const QString& fileName)
+{
+    const QString dir = TestEnv::Root() + QStringLiteral("/db");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + (fileName.isEmpty() ? UniqueName("db") + QStringLiteral(".db") : fileName);
+    QFile::remove(path);
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
+    if (!sqlite.waitForStarted()) {
+        ADD_FAILURE() << "cannot start sqlite3 (Debian package sqlite3)";
+        return {};
+    }
+    sqlite.write(sql.toUtf8());
+    sqlite.closeWriteChannel();
+    sqlite.waitForFinished(60000);
+    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3 failed on " << path.toStdString() << ": "
+                      << sqlite.readAllStandardError().toStdString();
+        return {};
+    }
+    return path;
+}
+
+QString MakeSampleDatabase(const QString& fileName)
+{
+    return MakeSqliteDatabase(SampleSql(), fileName);
+}
+
+QString SqliteConnectionString(const QString& databasePath)
+{
+    return QStringLiteral("Driver=%1;Database=%2;NoCreat=1;StepAPI=1").arg(SQLITE_DRIVER, databasePath);
+}
+
+QString PgConnectionString(const QString& database, bool withPassword)
+{
+    const PgServer pg = Pg();
+    QString text = QStringLiteral("Driver={%1};Servername=%2;Port=%3;Database=%4;Username=%5")
+                       .arg(PG_DRIVER, pg.host, pg.port, database.isEmpty() ? pg.database : database, pg.user);
+    if (withPassword)
+        text += QStringLiteral(";Password=") + pg.password;
+    return text;
+}
+
+bool PgConfigured()
+{
+    return !Env("ORRELIN_PG_PORT").isEmpty();
+}
+
+bool PgRequired()
+{
+    return !Env("ORRELIN_PG_REQUIRED").isEmpty();
+}
+
+PgServer Pg()
+{
+    return {Env("ORRELIN_PG_HOST"),     Env("ORRELIN_PG_PORT"),     Env("ORRELIN_PG_USER"),
+            Env("ORRELIN_PG_PASSWORD"), Env("ORRELIN_PG_DATABASE"), Env("ORRELIN_PG_TEMPLATE")};
+}
+
+QString UniqueName(const QString& prefix)
+{
+    static QAtomicInt counter;
+    return QStringLiteral("%1_%2_%3")
+        .arg(prefix.toLower())
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+}  // namespace OdbcFixture
