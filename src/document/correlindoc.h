@@ -4,6 +4,7 @@
 #include "framework/document.h"
 
 #include <QString>
+#include <QUuid>
 
 class CColumnInfoSet;
 class COrrelinView;
@@ -11,6 +12,9 @@ class CProcedureSet;
 class CStatisticsSet;
 class CTableListSet;
 class CTableView;
+
+// The automation interface of the document; fixed for good.
+inline constexpr QUuid IID_IOrrelin{0x56eab510, 0x358c, 0x4297, 0x8b, 0x57, 0x77, 0xb4, 0x8f, 0xf8, 0x14, 0xe9};
 
 constexpr int CATALOG_TABLES = 200;
 constexpr int CATALOG_COLUMNS = 300;
@@ -59,4 +63,12 @@ public:
 private:
     // Closes and destroys every catalog set (pointers null).
     void CloseCatalogSets();
+    void StoreStrings(CArchive& ar);
+    void LoadStrings(CArchive& ar);
+    // Puts loaded strings where they belong; a data source that could not be read
+    // (damaged file) leaves the current one in place and the profile alone.
+    void ApplyLoaded(const QString& query, const QString* dataSource);
+
+    // The last load met a damaged file: the document holds only what could be read.
+    bool m_bLoadDamaged = false;
 };

@@ -36,6 +36,8 @@ public:
     // "ODBC;" and the connection string that the driver completed (held in memory only).
     const QString& GetConnect() const { return m_strConnect; }
     BOOL IsReadOnly() const { return m_bReadOnly; }
+    // The recordsets open on this database now.
+    qsizetype OpenRecordsetCount() const { return m_recordsets.size(); }
 
     SQLHDBC m_hdbc = SQL_NULL_HDBC;
 

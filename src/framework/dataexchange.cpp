@@ -137,7 +137,7 @@ void DDV_MaxChars(CDataExchange* dx, const QString& value, int maxChars)
 {
     if (!dx->m_bSaveAndValidate) {
         if (auto* edit = qobject_cast<QLineEdit*>(dx->m_pLastControl)) {
-            if (auto* old = qobject_cast<const LimitTextValidator*>(edit->validator()))
+            if (auto* old = dynamic_cast<const LimitTextValidator*>(edit->validator()))
                 delete old;
             edit->setValidator(new LimitTextValidator(edit, maxChars));
         }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -224,10 +225,31 @@ bool TakesFocus(const QWidget* widget)
     return widget->focusPolicy() != Qt::NoFocus;
 }
 
+QHash<UINT, QString>& RegisteredTemplates()
+{
+    static QHash<UINT, QString> templates;
+    return templates;
+}
+
 }  // namespace
+
+void CDialogTemplate::Register(UINT id, const QString& text)
+{
+    if (text.isEmpty())
+        RegisteredTemplates().remove(id);
+    else
+        RegisteredTemplates().insert(id, text);
+}
 
 CDialogTemplate CDialogTemplate::Load(UINT id)
 {
+    const auto registered = RegisteredTemplates().constFind(id);
+    if (registered != RegisteredTemplates().constEnd()) {
+        CDialogTemplate result = Parse(*registered);
+        if (result.id != id)
+            throw CResourceException();
+        return result;
+    }
     QFile file(QStringLiteral(":/dialogs/%1.tsv").arg(id));
     if (!file.open(QIODevice::ReadOnly))
         throw CResourceException();
@@ -343,6 +365,19 @@ QList<QWidget*> CDialogTemplate::Build(QWidget* parent) const
         }
         widget->setVisible(!c.HasStyle(QStringLiteral("hidden")));
         widgets += widget;
+    }
+    // A label's mnemonic gives the focus to the next control that takes it.
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(widgets.at(i));
+        const DialogControl& c = controls.at(i);
+        if (label == nullptr || c.kind != u"static" || c.HasStyle(QStringLiteral("noprefix")) || !c.text.contains(u'&'))
+            continue;
+        for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+            if (TakesFocus(widgets.at(j))) {
+                label->setBuddy(widgets.at(j));
+                break;
+            }
+        }
     }
     // The first control of the template lies on top.
     for (qsizetype i = widgets.size() - 1; i >= 0; --i)

@@ -59,6 +59,9 @@ struct DialogControl {
 class CDialogTemplate final {
 public:
     static CDialogTemplate Load(UINT id);  // throws CResourceException when missing
+    // Makes `text` the template `id` for Load, ahead of the resources (for tests);
+    // an empty text removes it again.
+    static void Register(UINT id, const QString& text);
     // Reads a template from its table text; throws CResourceException when malformed.
     static CDialogTemplate Parse(const QString& text);
 

@@ -109,7 +109,7 @@ BOOL COrrelinView::Connect(const QString& name)
 {
     const WaitScope wait;
     return GuardedResult<BOOL>(kUnhandledError, FALSE, [&]() -> BOOL {
-        const QByteArray input = QByteArrayLiteral("DSN=") + name.toUtf8();
+        const QString input = QStringLiteral("DSN=") + name;
         if (m_editMessages != nullptr)
             m_editMessages->SetWindowText(QString());
 
@@ -135,7 +135,7 @@ BOOL COrrelinView::Connect(const QString& name)
         // The completed string may hold a password: it stays in memory, in m_strConnect only.
         SQLCHAR out[kConnectOutSize] = {};
         SQLSMALLINT outLength = 0;
-        const SQLRETURN rc = AfxDriverConnect(m_hdbc, this, input.constData(), out, kConnectOutLength,
+        const SQLRETURN rc = AfxDriverConnect(m_hdbc, this, input, out, kConnectOutLength,
                                               &outLength, SQL_DRIVER_COMPLETE_REQUIRED);
         if (rc == SQL_ERROR)
             AfxMessageBox(QStringLiteral("Error connecting!!!"), MB_OK);
@@ -232,7 +232,7 @@ void COrrelinView::OnAddDataSource()
         // No data source named: the user picks or creates one in the selection dialog.
         SQLCHAR out[kAddOutSize] = {};
         SQLSMALLINT outLength = 0;
-        const SQLRETURN rc = AfxDriverConnect(hdbc, this, "", out, kAddOutSize, &outLength,
+        const SQLRETURN rc = AfxDriverConnect(hdbc, this, QString(), out, kAddOutSize, &outLength,
                                               SQL_DRIVER_COMPLETE_REQUIRED);
         if (IsOdbcFailure(rc))
             return;

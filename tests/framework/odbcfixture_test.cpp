@@ -3,6 +3,7 @@
 #include "support/odbcfixture.h"
 #include "support/odbcsession.h"
 #include "support/pgscratchdatabase.h"
+#include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -87,5 +88,64 @@ TEST_F(OdbcFixtureTest, SampleDatabaseThroughADataSource)
 
 TEST_F(OdbcFixtureTest, MissingDatabaseFileIsNotCreated)
 {
-    const QString path = TestEnv_RootForMissing();
+    const QString path = TestEnv::Root() + "/db/missing.db";
+    AddSqliteDataSource("Gone", path);
+    EXPECT_NE(OdbcSession::TryConnect("DSN=Gone"), "");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(OdbcFixtureTest, FaultDriverIsInstalled)
+{
+    const QString path = MakeSampleDatabase();
+    ASSERT_FALSE(path.isEmpty());
+    AddFaultDataSource("Faulty", path);
+    OdbcSession session("DSN=Faulty");
+    ASSERT_TRUE(session.IsOpen());
+    EXPECT_EQ(session.Query("SELECT COUNT(*) FROM Products"), "12\n");
+}
+
+TEST_F(OdbcFixtureTest, PgLoginNeedsTheRightPassword)
+{
+    ORRELIN_REQUIRE_PG();
+    struct Case {
+        const char* what;
+        PgDsnOptions options;
+        const char* failure;  // part of the driver's message; "" for a login that works
+    };
+    const Case cases[] = {
+        {"no password", {}, "no password supplied"},
+        {"wrong password", {.withPassword = true, .password = "not-the-password"}, "password authentication failed"},
+        {"right password", {.withPassword = true}, ""},
+        {"right password, streaming", {.withPassword = true, .streaming = true}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddPgDataSource("PG", Scope::User, c.options);
+        const QString failure = OdbcSession::TryConnect("DSN=PG");
+        if (*c.failure == '\0')
+            EXPECT_EQ(failure, "");
+        else
+            EXPECT_TRUE(failure.contains(c.failure)) << failure.toStdString();
+    }
+    OdbcSession session("DSN=PG");
+    EXPECT_EQ(session.Query("SELECT order_total(10248)"), "143.55\n");
+    EXPECT_EQ(session.Query("SELECT COUNT(*) FROM \"Order Details\""), "3\n");
+}
+
+TEST_F(OdbcFixtureTest, PgScratchDatabaseIsPrivateAndDropped)
+{
+    ORRELIN_REQUIRE_PG();
+    QString name;
+    {
+        PgScratchDatabase scratch;
+        name = scratch.Name();
+        ASSERT_FALSE(name.isEmpty());
+        OdbcSession session(scratch.ConnectionString());
+        EXPECT_EQ(session.Query("SELECT COUNT(*) FROM customers"), "3\n");
+        EXPECT_TRUE(session.Exec("CREATE TABLE scratch_only (id integer)"));
+        OdbcSession shared(PgConnectionString());
+        EXPECT_EQ(shared.Query("SELECT COUNT(*) FROM pg_tables WHERE tablename = 'scratch_only'"), "0\n");
+    }
+    OdbcSession shared(PgConnectionString());
+    EXPECT_EQ(shared.Query("SELECT COUNT(*) FROM pg_database WHERE datname = '" + name + "'"), "0\n");
 }

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <odbcinst.h>
+
 namespace OdbcFixture {
 
 namespace {
@@ -38,6 +40,19 @@ QList<IniSection> ReadIni(const QString& path)
     return sections;
 }
 
+// libodbcinst answers every profile entry it has read (a data source's Driver, Database,
+// Password...) from a cache for 20 seconds, whatever happens to the file; only its own
+// writing functions empty that cache. So after writing a file ourselves, write one entry
+// through it into a file of no consequence.
+void ForgetCachedProfile()
+{
+    static int generation = 0;
+    const QByteArray scratch = (qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/.forget.ini")).toLocal8Bit();
+    const QByteArray value = QByteArray::number(++generation);
+    if (!SQLWritePrivateProfileString("Forget", "Generation", value.constData(), scratch.constData()))
+        ADD_FAILURE() << "cannot write " << scratch.constData();
+}
+
 void WriteIni(const QString& path, const QList<IniSection>& sections)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -56,6 +71,7 @@ void WriteIni(const QString& path, const QList<IniSection>& sections)
     out.flush();
     if (!file.commit())
         ADD_FAILURE() << "cannot write " << path.toStdString();
+    ForgetCachedProfile();
 }
 
 IniSection MakeSection(const QString& name, const Attributes& attributes)

@@ -28,7 +28,7 @@ QString Diagnostics(SQLSMALLINT type, SQLHANDLE handle)
 
 }  // namespace
 
-OdbcSession::OdbcSession(const QString& connectionString)
+OdbcSession::OdbcSession(const QString& connectionString, bool reportFailure)
 {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_henv);
     SQLSetEnvAttr(m_henv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
@@ -40,9 +40,16 @@ OdbcSession::OdbcSession(const QString& connectionString)
     m_connected = SQL_SUCCEEDED(rc);
     if (!m_connected) {
         m_lastError = Diagnostics(SQL_HANDLE_DBC, m_hdbc);
-        ADD_FAILURE() << "cannot connect with \"" << connectionString.toStdString()
+        if (reportFailure)
+            ADD_FAILURE() << "cannot connect with \"" << connectionString.toStdString()
                       << "\": " << m_lastError.toStdString();
     }
+}
+
+QString OdbcSession::TryConnect(const QString& connectionString)
+{
+    const OdbcSession session(connectionString, false);
+    return session.m_connected ? QString() : session.m_lastError;
 }
 
 OdbcSession::~OdbcSession()

@@ -9,10 +9,14 @@
 // test failure with the driver's diagnostics (and the call returns false / empty).
 class OdbcSession final {
 public:
-    explicit OdbcSession(const QString& connectionString);
+    explicit OdbcSession(const QString& connectionString) : OdbcSession(connectionString, true) {}
     ~OdbcSession();
     OdbcSession(const OdbcSession&) = delete;
     OdbcSession& operator=(const OdbcSession&) = delete;
+
+    // Connects and disconnects again without recording a failure: "" when the connection
+    // worked, else the driver's diagnostics.
+    static QString TryConnect(const QString& connectionString);
 
     bool IsOpen() const { return m_connected; }
     SQLHDBC Handle() const { return m_hdbc; }
@@ -29,6 +33,7 @@ public:
     bool TryExec(const QString& sql);
 
 private:
+    OdbcSession(const QString& connectionString, bool reportFailure);
     bool Run(const QString& sql, bool reportFailure, QString* rows);
 
     SQLHENV m_henv = SQL_NULL_HENV;

@@ -1,0 +1,55 @@
+#!/bin/bash
+# `make test`: builds everything with the sanitizers into build-test/, starts a PostgreSQL
+# server of its own (and an X server for the tests that need a real display), runs ctest and
+# always stops the servers, passing ctest's exit status on.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${ORRELIN_TEST_BUILD_DIR:-$root/build-test}
+
+"$root/scripts/build.sh" "$build" Debug -DORRELIN_SANITIZE=ON -DORRELIN_TESTS=ON -DORRELIN_BENCH=OFF
+
+pg_dir=
+xvfb_pid=
+cleanup() {
+    [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
+    [[ -z "$pg_dir" ]] || "$root/scripts/pg-server.sh" stop "$pg_dir" || true
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+pg_dir=$("$root/scripts/pg-server.sh" start)
+# shellcheck source=/dev/null
+source "$pg_dir/env"
+echo "PostgreSQL for the tests: 127.0.0.1:$ORRELIN_PG_PORT"
+# Tests that need the server fail rather than skip when it is missing.
+export ORRELIN_PG_REQUIRED=1
+
+# Tests run offscreen; a test that needs a real X display (OpenGL) finds one here.
+if command -v Xvfb >/dev/null; then
+    display_file=$(mktemp)
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 100); do
+        [[ -s "$display_file" ]] && break
+        sleep 0.1
+    done
+    if [[ -s "$display_file" ]]; then
+        export ORRELIN_TEST_DISPLAY=:$(tr -d '[:space:]' <"$display_file")
+    fi
+    rm -f "$display_file"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY
+
+jobs=$(nproc)
+status=0
+ctest=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs")
+# A session bus of the run's own, as a desktop session has.
+if command -v dbus-run-session >/dev/null; then
+    dbus-run-session -- "${ctest[@]}" || status=$?
+else
+    "${ctest[@]}" || status=$?
+fi
+exit "$status"

@@ -1,0 +1,129 @@
+// The document's catalog connection and the loading of its catalog sets.
+
+#include "app/guarded.h"
+#include "catalog/columninfoset.h"
+#include "catalog/procedureset.h"
+#include "catalog/statisticsset.h"
+#include "catalog/tablelistset.h"
+#include "document/correlindoc.h"
+#include "query/correlinview.h"
+
+#include <QByteArray>
+
+#include <cstring>
+
+namespace {
+
+template <class Set>
+void DestroySet(Set*& set)
+{
+    delete set;  // closes it
+    set = nullptr;
+}
+
+constexpr std::size_t kTableTypesSize = 64;
+
+}  // namespace
+
+void COrrelinDoc::CloseCatalogSets()
+{
+    DestroySet(m_pTableListSet);
+    DestroySet(m_pColumnInfoSet);
+    DestroySet(m_pStatisticsSet);
+    DestroySet(m_pProcedureSet);
+}
+
+BOOL COrrelinDoc::OpenCatalog()
+{
+    return GuardedResult(kUnhandledErrorDoc, BOOL(FALSE), [this]() -> BOOL {
+        CloseCatalogSets();
+        if (m_database.IsOpen())
+            m_database.Close();
+        // Without the query view there is no connection to follow.
+        if (m_pQueryView == nullptr)
+            return FALSE;
+        if (!m_database.Open(nullptr, FALSE, TRUE, m_pQueryView->m_strConnect, TRUE))
+            return FALSE;
+        return LoadTableList();
+    });
+}
+
+BOOL COrrelinDoc::LoadTableList()
+{
+    BOOL opened = FALSE;
+    const bool completed = Guarded(kUnhandledErrorDoc, [&] {
+        DestroySet(m_pTableListSet);
+        m_pTableListSet = new CTableListSet(&m_database);
+
+        char tableTypes[kTableTypesSize] = "'TABLE'";
+        if (m_bIncludeViews)
+            std::strncat(tableTypes, ",'VIEW'", kTableTypesSize - std::strlen(tableTypes) - 1);
+        if (m_bIncludeSystemTables)
+            std::strncat(tableTypes, ",'SYSTEM TABLE'", kTableTypesSize - std::strlen(tableTypes) - 1);
+        if (m_bIncludeSynonyms)
+            std::strncat(tableTypes, ",'ALIAS','SYNONYM'", kTableTypesSize - std::strlen(tableTypes) - 1);
+
+        opened = m_pTableListSet->Open(nullptr, nullptr, nullptr, tableTypes, CRecordset::snapshot);
+        if (!opened) {
+            DestroySet(m_pTableListSet);
+            m_database.Close();
+        }
+    });
+    if (!completed) {
+        DestroySet(m_pTableListSet);
+        return FALSE;
+    }
+    return opened;
+}
+
+void COrrelinDoc::LoadColumnInfo(const char* tableName)
+{
+    const bool completed = Guarded(kUnhandledErrorDoc, [&] {
+        DestroySet(m_pColumnInfoSet);
+        m_pColumnInfoSet = new CColumnInfoSet(&m_database);
+        if (!m_pColumnInfoSet->Open(nullptr, nullptr, tableName, nullptr, CRecordset::snapshot))
+            DestroySet(m_pColumnInfoSet);
+    });
+    if (!completed)
+        DestroySet(m_pColumnInfoSet);
+}
+
+BOOL COrrelinDoc::LoadProcedures()
+{
+    BOOL opened = FALSE;
+    const bool completed = Guarded(kUnhandledErrorDoc, [&] {
+        DestroySet(m_pProcedureSet);
+        m_pProcedureSet = new CProcedureSet(&m_database);
+        opened = m_pProcedureSet->Open(nullptr, nullptr, nullptr, CRecordset::snapshot);
+        if (!opened)
+            DestroySet(m_pProcedureSet);
+    });
+    if (!completed) {
+        DestroySet(m_pProcedureSet);
+        return FALSE;
+    }
+    return opened;
+}
+
+BOOL COrrelinDoc::LoadStatistics()
+{
+    BOOL loaded = FALSE;
+    const bool completed = Guarded(kUnhandledErrorDoc, [&] {
+        DestroySet(m_pStatisticsSet);
+        m_pStatisticsSet = new CStatisticsSet(&m_database);
+        const QByteArray table = m_pQueryView != nullptr ? m_pQueryView->m_strTable.toUtf8() : QByteArray("");
+        const BOOL opened = m_pStatisticsSet->Open(nullptr, nullptr, table.constData(), SQL_INDEX_UNIQUE,
+                                                   SQL_QUICK, CRecordset::snapshot);
+        loaded = opened && !m_pStatisticsSet->IsEOF();
+        if (!loaded) {
+            // No statistics: the catalog connection goes until the next OpenCatalog.
+            CloseCatalogSets();
+            m_database.Close();
+        }
+    });
+    if (!completed) {
+        DestroySet(m_pStatisticsSet);
+        return FALSE;
+    }
+    return loaded;
+}

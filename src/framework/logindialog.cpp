@@ -1,0 +1,43 @@
+#include "framework/logindialog.h"
+
+#include "framework/dataexchange.h"
+
+#include <QLineEdit>
+
+CLoginDialog::CLoginDialog(QWidget* parent) : CDialog(IDD, parent)
+{
+    setObjectName(QStringLiteral("LoginDialog"));
+}
+
+CLoginDialog::~CLoginDialog()
+{
+    ForgetPassword();
+}
+
+BOOL CLoginDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    // Start where something is missing: the user name first, else the password.
+    if (QWidget* first = GetDlgItem(m_strUser.isEmpty() ? IDC_USER : IDC_PASSWORD))
+        first->setFocus(Qt::OtherFocusReason);
+    return FALSE;
+}
+
+void CLoginDialog::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    if (!dx->m_bSaveAndValidate) {
+        SetDlgItemText(IDC_DATA_SOURCE, m_strDataSource);
+        SetDlgItemText(IDC_FAILURE, m_strFailure);
+    }
+    DDX_Text(dx, IDC_USER, m_strUser);
+    DDX_Text(dx, IDC_PASSWORD, m_strPassword);
+}
+
+void CLoginDialog::ForgetPassword()
+{
+    m_strPassword.fill(u'\0');
+    m_strPassword.clear();
+    if (auto* box = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PASSWORD)))
+        box->clear();
+}

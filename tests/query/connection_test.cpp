@@ -1,0 +1,491 @@
+// The view's ODBC connection: listing the data sources, connecting, diagnostics, and
+// refusing data-source names that would change what the connection string does.
+
+#include "query/viewfixture.h"
+
+#include "document/correlindoc.h"
+#include "framework/combobox.h"
+#include "framework/dialog.h"
+#include "framework/dialoganswerer.h"
+#include "framework/logindialog.h"
+#include "framework/richeditctrl.h"
+#include "framework/waitcursor.h"
+#include "query/correlinview.h"
+#include "support/odbcfixture.h"
+#include "support/odbcsession.h"
+#include "support/pgscratchdatabase.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <sql.h>
+#include <sqlext.h>
+
+using OdbcFixture::Scope;
+
+namespace {
+
+class ConnectionTest : public ViewFixture {};
+
+// --- the data-source list ---------------------------------------------------------------
+
+struct ListCase {
+    const char* label;
+    QList<QPair<Scope, QString>> sources;  // in file order
+    QString remembered;
+    QStringList entries;                   // as the combo box lists them
+    QString selected;                      // "" for no selection
+};
+
+class DataSourceListTest : public ViewFixture, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(DataSourceListTest, ListsSortedCountsAndReselects)
+{
+    const ListCase& c = GetParam();
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    for (const auto& [scope, name] : c.sources)
+        OdbcFixture::AddSqliteDataSource(name, db, scope);
+    SetLastDatabase(c.remembered);
+
+    StartView();
+
+    EXPECT_EQ(DataSourceEntries(), c.entries);
+    EXPECT_EQ(view->m_staticSourceCount->text(), QString::number(c.entries.size()));
+    EXPECT_EQ(SelectedDataSource(), c.selected);
+    if (c.selected.isEmpty())
+        EXPECT_EQ(view->m_comboDataSources->GetCurSel(), CB_ERR);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataSourceListTest,
+    ::testing::Values(
+        ListCase{"none", {}, "", {}, ""},
+        ListCase{"noneRemembered", {}, "sample", {}, ""},
+        ListCase{"userAndSystemSorted",
+                 {{Scope::User, "zeta"}, {Scope::User, "Alpha"}, {Scope::System, "mike"}, {Scope::System, "beta"}},
+                 "mike", {"Alpha", "beta", "mike", "zeta"}, "mike"},
+        // The search starts after the first entry: remembered A finds AB first.
+        ListCase{"prefixOfSecondEntry", {{Scope::User, "AB"}, {Scope::User, "A"}}, "A", {"A", "AB"}, "AB"},
+        ListCase{"caseInsensitive", {{Scope::User, "Orders"}}, "orders", {"Orders"}, "Orders"},
+        ListCase{"rememberedGone", {{Scope::User, "one"}, {Scope::User, "two"}}, "gone", {"one", "two"}, ""},
+        ListCase{"nothingRemembered", {{Scope::User, "one"}, {Scope::User, "two"}}, "", {"one", "two"}, ""}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.label); });
+
+TEST_F(ConnectionTest, LongDataSourceNamesAreCutAtACharacter)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    // 33 bytes: the 32 that fit end inside the last two-byte character.
+    const QString accented = QStringLiteral("a") + QString(16, QChar(0x00E9));
+    const QString ascii = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+    OdbcFixture::AddSqliteDataSource(accented, db);
+    OdbcFixture::AddSqliteDataSource(ascii, db);
+
+    StartView();
+
+    EXPECT_EQ(DataSourceEntries(),
+              QStringList({ascii.left(32), QStringLiteral("a") + QString(15, QChar(0x00E9))}));
+    EXPECT_EQ(view->m_staticSourceCount->text(), "2");
+}
+
+// --- connecting -------------------------------------------------------------------------
+
+TEST_F(ConnectionTest, ConnectsToTheRememberedSqliteSource)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+
+    StartView();
+
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_strDataSource, "sample");
+    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_TRUE(view->m_strConnect.startsWith("odbc;"));
+    EXPECT_TRUE(view->m_strConnect.contains("DSN=sample", Qt::CaseInsensitive)) << view->m_strConnect.toStdString();
+    EXPECT_EQ(Messages(), "");
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(ConnectionTest, UnknownDataSourceSaysErrorConnecting)
+{
+    CDialogAnswerer answerer;  // a prompt, should one open, is cancelled
+    OdbcFixture::InstallDrivers();
+    CreateView();
+
+    EXPECT_FALSE(view->Connect("nosuch"));
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, "odbc;");
+    EXPECT_EQ(BoxTexts(), QStringList({"Error connecting!!!"}));
+    EXPECT_EQ(recorder.boxes.value(0).caption, "Orrelin");
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(ConnectionTest, FailedConnectionShowsNotConnectedAndDisablesButtons)
+{
+    CDialogAnswerer answerer;
+    OdbcFixture::InstallDrivers();
+    SetLastDatabase("nosuch");
+
+    StartView();
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_EQ(TableEntries(), QStringList());
+    for (QWidget* button : {static_cast<QWidget*>(view->m_btnTables), static_cast<QWidget*>(view->m_btnColumns),
+                            static_cast<QWidget*>(view->m_btnSprocs), static_cast<QWidget*>(view->m_btnReturnAll),
+                            static_cast<QWidget*>(view->m_btnRun), static_cast<QWidget*>(view->m_btnClear)})
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(ConnectionTest, FirstStartWithoutProfileTriesAnEmptyNameAndStaysDisconnected)
+{
+    CDialogAnswerer answerer;
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+
+    StartView();
+
+    EXPECT_EQ(view->m_strDataSource, "");
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, "odbc;");
+    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_FALSE(view->m_btnTables->isEnabled());
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(ConnectionTest, ConnectingTwiceLeavesOneOpenConnection)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    CreateView();
+
+    ASSERT_TRUE(view->Connect("sample"));
+    EXPECT_EQ(OpenDescriptorCount(db), 1);
+    ASSERT_TRUE(view->Connect("sample"));
+    EXPECT_EQ(OpenDescriptorCount(db), 1);
+
+    DestroyView();
+    EXPECT_EQ(OpenDescriptorCount(db), 0);
+}
+
+TEST_F(ConnectionTest, ReconnectingAfterAFailureReleasesTheOldConnection)
+{
+    CDialogAnswerer answerer;
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    CreateView();
+
+    ASSERT_TRUE(view->Connect("sample"));
+    EXPECT_FALSE(view->Connect("nosuch"));
+    EXPECT_EQ(OpenDescriptorCount(db), 0);
+    EXPECT_FALSE(view->m_bConnected);
+}
+
+TEST_F(ConnectionTest, PostgresConnects)
+{
+    ORRELIN_REQUIRE_PG();
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    OdbcFixture::AddPgDataSource("pg", Scope::User, options);
+    SetLastDatabase("pg");
+
+    StartView();
+
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(Messages(), "");
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+    EXPECT_TRUE(view->m_btnTables->isEnabled());
+}
+
+TEST_F(ConnectionTest, PostgresPasswordStaysInMemory)
+{
+    ORRELIN_REQUIRE_PG();
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    OdbcFixture::AddPgDataSource("pg", Scope::User, options);
+    SetLastDatabase("pg");
+    const QString password = OdbcFixture::Pg().password;
+    ASSERT_FALSE(password.isEmpty());
+
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    EXPECT_FALSE(Messages().contains(password));
+    DestroyView();
+
+    // Nothing the program wrote (profile, caches) holds the password.
+    for (const char* folder : {"config", "data", "cache"}) {
+        QDirIterator it(TestEnv::Root() + "/" + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
+        }
+    }
+}
+
+TEST_F(ConnectionTest, PostgresWrongPasswordWithLoginCancelled)
+{
+    ORRELIN_REQUIRE_PG();
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    options.password = "not-the-password";
+    OdbcFixture::AddPgDataSource("pg", Scope::User, options);
+    CDialogAnswerer answerer;  // no answers: the login prompt is cancelled
+    CreateView();
+
+    EXPECT_FALSE(view->Connect("pg"));
+
+    EXPECT_EQ(answerer.opened, QList<UINT>({CLoginDialog::IDD}));
+    EXPECT_FALSE(BoxTexts().contains("Error connecting!!!")) << BoxTexts().join("|").toStdString();
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, "odbc;");
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(ConnectionTest, PostgresWrongPasswordCancelledAtStartShowsNotConnected)
+{
+    ORRELIN_REQUIRE_PG();
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    options.password = "not-the-password";
+    OdbcFixture::AddPgDataSource("pg", Scope::User, options);
+    SetLastDatabase("pg");
+    CDialogAnswerer answerer;
+
+    StartView();
+
+    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_FALSE(BoxTexts().contains("Error connecting!!!"));
+    EXPECT_EQ(view->m_strConnect, "odbc;");
+}
+
+TEST_F(ConnectionTest, PostgresWrongPasswordAnsweredWithTheRightOne)
+{
+    ORRELIN_REQUIRE_PG();
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    options.password = "not-the-password";
+    OdbcFixture::AddPgDataSource("pg", Scope::User, options);
+    const QString password = OdbcFixture::Pg().password;
+    CDialogAnswerer answerer;
+    answerer.answers << [password](CDialog& dialog) {
+        auto* box = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLoginDialog::IDC_PASSWORD));
+        ASSERT_NE(box, nullptr);
+        box->setText(password);
+        dialog.OnOK();
+    };
+    CreateView();
+
+    EXPECT_TRUE(view->Connect("pg"));
+
+    EXPECT_EQ(answerer.opened, QList<UINT>({CLoginDialog::IDD}));
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
+TEST_F(ConnectionTest, PostgresConnectingTwiceLeavesOneServerSession)
+{
+    ORRELIN_REQUIRE_PG();
+    PgScratchDatabase scratch;
+    ASSERT_FALSE(scratch.Name().isEmpty());
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    options.database = scratch.Name();
+    OdbcFixture::AddPgDataSource("scratch", Scope::User, options);
+    CreateView();
+    OdbcSession watcher(scratch.ConnectionString());
+    const QString others = QStringLiteral(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()");
+
+    ASSERT_TRUE(view->Connect("scratch"));
+    EXPECT_EQ(watcher.Query(others), "1\n");
+    ASSERT_TRUE(view->Connect("scratch"));
+    EXPECT_EQ(watcher.Query(others), "1\n");
+}
+
+// --- hostile data-source names ----------------------------------------------------------
+
+class HostileNames : public ViewFixture {
+protected:
+    // A driver library at a path of this test's own: whether it was loaded shows in the
+    // process's mappings.
+    void SetUp() override
+    {
+        ViewFixture::SetUp();
+        m_evil = TestEnv::Root() + "/" + OdbcFixture::UniqueName("evil") + "/libevil.so";
+        QDir().mkpath(QFileInfo(m_evil).absolutePath());
+        ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", m_evil));
+    }
+    QString Name(const char* pattern) const { return QString::fromUtf8(pattern).replace("$EVIL", m_evil); }
+    QString m_evil;
+};
+
+class HostileNameTest : public HostileNames, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileNameTest, IsRefusedBeforeAnyDriverLoads)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("x", db);
+    const QString name = Name(GetParam());
+    CreateView();
+    ASSERT_TRUE(view->Connect("x"));
+
+    EXPECT_FALSE(view->Connect(name));
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, "odbc;");
+    EXPECT_EQ(BoxTexts(), QStringList({"Invalid data source name: " + name}));
+    EXPECT_FALSE(IsLibraryLoaded(m_evil));
+    EXPECT_EQ(OpenDescriptorCount(db), 0);  // the earlier connection is closed too
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
+                         ::testing::Values("x;DRIVER=$EVIL", "x;Driver={$EVIL}", "DRIVER=$EVIL", "[x]",
+                                           "x}", "(x)", "x,y", "x?", "x*", "x!", "x@y", "x\\y", "x{"));
+
+TEST_F(HostileNames, FromTheProfileIsRefusedAtStart)
+{
+    const QString name = Name("sample;DRIVER=$EVIL");
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase(name);
+
+    StartView();
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_EQ(BoxTexts(), QStringList({"Invalid data source name: " + name}));
+    EXPECT_FALSE(IsLibraryLoaded(m_evil));
+    EXPECT_FALSE(view->m_btnTables->isEnabled());
+}
+
+TEST_F(HostileNames, FromALoadedFileIsRefusedAtStart)
+{
+    const QString name = Name("sample;DRIVER=$EVIL");
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    CreateView();
+    doc->m_bPendingLoad = TRUE;
+    doc->m_strPendingDataSource = name;
+    doc->m_strPendingQuery = "SELECT 1";
+
+    StartView();
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(BoxTexts(), QStringList({"Invalid data source name: " + name}));
+    EXPECT_FALSE(IsLibraryLoaded(m_evil));
+}
+
+// The detection above works: the same library named by a connection string does load.
+TEST_F(HostileNames, DetectionSeesTheLibraryWhenItIsLoaded)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    ASSERT_FALSE(IsLibraryLoaded(m_evil));
+    EXPECT_EQ(OdbcSession::TryConnect("DRIVER=" + m_evil + ";Database=" + db), "");
+    EXPECT_TRUE(IsLibraryLoaded(m_evil));
+}
+
+// --- diagnostics ------------------------------------------------------------------------
+
+class DiagnosticsTest : public ViewFixture {
+protected:
+    // Connects the view to the fault driver with `rule` for SQLPrepare and prepares a
+    // statement on the view's connection: the failing call's code, and its handle.
+    SQLRETURN FailPrepare(const QString& rule)
+    {
+        const QString db = OdbcFixture::MakeSampleDatabase();
+        OdbcFixture::AddFaultDataSource("faulty", db, {{"FaultPrepare", rule}});
+        SetLastDatabase("faulty");
+        StartView();
+        EXPECT_TRUE(view->m_bConnected);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, view->m_hdbc, &m_hstmt)));
+        return SQLPrepare(m_hstmt, const_cast<SQLCHAR*>(reinterpret_cast<const SQLCHAR*>("SELECT 1")), SQL_NTS);
+    }
+    void TearDown() override
+    {
+        if (m_hstmt != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+        ViewFixture::TearDown();
+    }
+    SQLHSTMT m_hstmt = SQL_NULL_HSTMT;
+};
+
+TEST_F(DiagnosticsTest, TwoRecordsFollowTheContextAndBeepOnce)
+{
+    const SQLRETURN rc = FailPrepare("error|42S02,101,no such table: nowhere|HY000,202,second 100% record");
+    ASSERT_EQ(rc, SQL_ERROR);
+    recorder.Clear();
+    AfxBeginWaitCursor();
+
+    view->ShowDiagnostics(rc, "Error In Query Statement.", SQL_HANDLE_STMT, m_hstmt);
+
+    const QString expected = QStringLiteral(
+        "Error In Query Statement."
+        "Message: 1\nSQLSTATE: 42S02\nNativeError: 101\nDescription: no such table: nowhere\n\n"
+        "Message: 2\nSQLSTATE: HY000\nNativeError: 202\nDescription: second 100% record\n\n");
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(recorder.beeps, 1);
+    EXPECT_EQ(recorder.beepTypes, QList<UINT>({MB_ICONQUESTION}));
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(DiagnosticsTest, LongMessageIsShownWhole)
+{
+    // Longer than the 512-byte buffer, with a two-byte character across the 512th byte.
+    const QString text = QString(511, QChar('m')) + QString(300, QChar(0x00E9)) + "end";
+    const SQLRETURN rc = FailPrepare("error|HY000,7," + text);
+    ASSERT_EQ(rc, SQL_ERROR);
+
+    view->ShowDiagnostics(rc, "Context.", SQL_HANDLE_STMT, m_hstmt);
+
+    // What the driver manager hands out with a buffer large enough for all of it.
+    std::vector<SQLCHAR> whole(8192, 0);
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, m_hstmt, 1, state, &native, whole.data(),
+                                            SQLSMALLINT(whole.size()), &length)));
+    const QString delivered = QString::fromUtf8(reinterpret_cast<const char*>(whole.data()));
+    EXPECT_GT(delivered.toUtf8().size(), 512);
+    EXPECT_EQ(Messages(), "Context.Message: 1\nSQLSTATE: HY000\nNativeError: 7\nDescription: " + delivered + "\n\n");
+}
+
+TEST_F(DiagnosticsTest, SuccessShowsNothingButEndsTheWaitCursor)
+{
+    CreateView();
+    view->UpdateData(FALSE);
+    for (const SQLRETURN rc : {SQLRETURN(SQL_SUCCESS), SQLRETURN(SQL_SUCCESS_WITH_INFO)}) {
+        view->m_editMessages->SetWindowText("before");
+        recorder.Clear();
+        AfxBeginWaitCursor();
+
+        view->ShowDiagnostics(rc, "Error In Query Statement.", SQL_HANDLE_DBC, view->m_hdbc);
+
+        EXPECT_EQ(Messages(), "before");
+        EXPECT_EQ(recorder.beeps, 0);
+        EXPECT_EQ(AfxWaitCursorDepth(), 0);
+    }
+}
+
+TEST(IsOdbcFailure, OnlySuccessAndSuccessWithInfoSucceed)
+{
+    const struct {
+        SQLRETURN rc;
+        BOOL failure;
+    } cases[] = {{SQL_SUCCESS, FALSE}, {SQL_SUCCESS_WITH_INFO, FALSE}, {SQL_NO_DATA, TRUE},
+                 {SQL_ERROR, TRUE},    {SQL_INVALID_HANDLE, TRUE},      {SQL_NEED_DATA, TRUE},
+                 {SQL_STILL_EXECUTING, TRUE}};
+    for (const auto& c : cases)
+        EXPECT_EQ(COrrelinView::IsOdbcFailure(c.rc), c.failure) << c.rc;
+}
+
+}  // namespace

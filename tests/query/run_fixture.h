@@ -1,0 +1,36 @@
+#pragma once
+
+#include "query/viewfixture.h"
+#include "support/odbcfixture.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The query view connected to one data source, with what a run shows.
+class RunFixture : public ViewFixture {
+protected:
+    // A SQLite database made from `sql` behind the data source "RunLite".
+    void ConnectSqlite(const QString& sql);
+    // The fault-injecting driver over a SQLite database made from `sql`, with `rules`.
+    void ConnectFault(const QString& sql, const OdbcFixture::Attributes& rules);
+    // The test server through psqlODBC, with `extra` attributes for the data source.
+    void ConnectPg(const OdbcFixture::Attributes& extra = {});
+
+    // Puts `sql` into the query box and presses Run.
+    void Run(const QString& sql);
+
+    QStringList Headers() const;
+    QList<QStringList> Rows() const;
+    QString ColumnCount() const;
+    QString RowCount() const;
+    QString QueryText() const;
+
+    QString m_strDatabasePath;
+
+private:
+    void ConnectTo(const QString& name);
+};
+
+// SQL text of a table `name` with `rows` rows of the given column count, cell text "r<row>c<column>".
+QString WideTableSql(const QString& name, int columns, int rows);
