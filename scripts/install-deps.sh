@@ -2,7 +2,7 @@
 # Installs the Debian packages Orrelin needs, and only those that are missing.
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
 #   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, Xvfb)
-#   scripts/install-deps.sh bench   what `make bench` needs
+#   scripts/install-deps.sh bench   what `make bench` needs (as run)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
 
@@ -23,8 +23,8 @@ test_packages=(
 
 want=("${build_packages[@]}" "${run_packages[@]}")
 case "${1:-run}" in
-    run) ;;
-    test|bench|all) want+=("${test_packages[@]}") ;;
+    run|bench) ;;
+    test|all) want+=("${test_packages[@]}") ;;
     *) echo "usage: $0 [run|test|bench|all]" >&2; exit 2 ;;
 esac
 

@@ -270,14 +270,20 @@ def draw_word(cv, word, x, baseline, size, stroke, colour, samples=3):
     y0 = int(min(min(a[1], b[1]) for a, b in segs) - stroke)
     y1 = int(max(max(a[1], b[1]) for a, b in segs) + stroke) + 1
     half = stroke / 2
+    boxes = [(min(a[0], b[0]) - half - 1, max(a[0], b[0]) + half + 1,
+              min(a[1], b[1]) - half - 1, max(a[1], b[1]) + half + 1, a, b) for a, b in segs]
     for py in range(max(0, y0), min(cv.h, y1 + 1)):
+        row = [bx for bx in boxes if bx[2] <= py <= bx[3]]
         for px in range(max(0, x0), min(cv.w, x1 + 1)):
+            near = [(a, b) for (l, r, _, _, a, b) in row if l <= px <= r]
+            if not near:
+                continue
             hit = 0
             for sy in range(samples):
                 for sx in range(samples):
                     qx = px + (sx + 0.5) / samples
                     qy = py + (sy + 0.5) / samples
-                    for (a, b) in segs:
+                    for (a, b) in near:
                         if seg_dist(qx, qy, a[0], a[1], b[0], b[1]) <= half:
                             hit += 1
                             break

@@ -89,7 +89,7 @@ CONF
     [[ -n "$port" ]] || die "found no free port"
     echo "$port" >"$dir/port"
 
-    local admin=(psql --no-psqlrc --quiet -v ON_ERROR_STOP=1 --host="$dir" --port="$port")
+    local admin=("$bindir/psql" --no-psqlrc --quiet -v ON_ERROR_STOP=1 --host="$dir" --port="$port")
     PGOPTIONS='-c client_min_messages=warning' "${admin[@]}" --username=postgres --dbname=postgres <<SQL >/dev/null
 CREATE ROLE $pg_user LOGIN CREATEDB PASSWORD '$pg_password';
 CREATE DATABASE $pg_template OWNER $pg_user;

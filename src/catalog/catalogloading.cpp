@@ -65,7 +65,8 @@ BOOL COrrelinDoc::LoadTableList()
 
         opened = m_pTableListSet->Open(nullptr, nullptr, nullptr, tableTypes, CRecordset::snapshot);
         if (!opened) {
-            DestroySet(m_pTableListSet);
+            // Every set goes before the connection does.
+            CloseCatalogSets();
             m_database.Close();
         }
     });

@@ -2,6 +2,7 @@
 
 #include "framework/dbdiagnostics.h"
 #include "framework/exceptions.h"
+#include "framework/odbcprompt.h"
 #include "framework/recordset.h"
 
 #include <QByteArray>
@@ -45,23 +46,14 @@ QString StripOdbcPrefix(const QString& connect)
     return connect;
 }
 
-// A value put into a connection string as one attribute, whatever it holds.
-QString BracedValue(const QString& value)
-{
-    QString escaped = value;
-    escaped.replace(u'}', QStringLiteral("}}"));
-    return u'{' + escaped + u'}';
-}
 
 SQLRETURN DriverConnect(SQLHDBC hdbc, const QString& connect, QString& completed, SQLUSMALLINT completion)
 {
-    QByteArray in = connect.toUtf8();
     QByteArray out(8192, '\0');
     SQLSMALLINT outLength = 0;
-    // No window handle: the driver manager here has no prompting plug-in.
-    const SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
-                                          reinterpret_cast<SQLCHAR*>(out.data()), SQLSMALLINT(out.size()),
-                                          &outLength, completion);
+    // No window handle: the prompting is ours, owned by no window.
+    const SQLRETURN rc = AfxDriverConnect(hdbc, nullptr, connect, out.data(), SQLSMALLINT(out.size()), &outLength,
+                                          completion);
     if (Succeeded(rc))
         completed = QString::fromUtf8(out.constData());
     return rc;
@@ -87,7 +79,7 @@ BOOL CDatabase::Open(const char* dsn, BOOL exclusive, BOOL readOnly, const QStri
         options |= CDatabase::useCursorLib;
     QString text = StripOdbcPrefix(connect);
     if (dsn != nullptr && *dsn != '\0')
-        text = QStringLiteral("DSN=") + BracedValue(QString::fromUtf8(dsn)) + u';' + text;
+        text = QStringLiteral("DSN=") + OdbcConnectString::QuoteValue(QString::fromUtf8(dsn)) + u';' + text;
     return OpenEx(text, options);
 }
 

@@ -87,9 +87,13 @@ TEST_F(SqliteCatalog, TableListWithTheTypeFilterIsASnapshot)
 TEST_F(SqliteCatalog, TextLongerThan255CharactersIsCutAtACharacter)
 {
     CTableListSet set(&db);
-    ASSERT_TRUE(set.Open(nullptr, nullptr, kLongName.toUtf8().constData(), nullptr, CRecordset::snapshot));
-    ASSERT_FALSE(set.IsEOF());
-    EXPECT_EQ(set.m_strTableName, kLongName.left(255));
+    ASSERT_TRUE(set.Open(nullptr, nullptr, nullptr, nullptr, CRecordset::snapshot));
+    QStringList longNames;
+    for (; !set.IsEOF(); set.MoveNext()) {
+        if (set.m_strTableName.startsWith(kLongName.left(1)))
+            longNames << set.m_strTableName;
+    }
+    EXPECT_EQ(longNames, QStringList{kLongName.left(255)});
 }
 
 TEST_F(SqliteCatalog, ColumnsOfOneTable)
@@ -102,9 +106,9 @@ TEST_F(SqliteCatalog, ColumnsOfOneTable)
             .arg(s.m_nDataType)
             .arg(s.m_nNullable);
     });
-    EXPECT_EQ(rows, (QStringList{"customers.id integer 4 nullable=1", "customers.name varchar 12 nullable=0",
-                                 "customers.city text -1 nullable=1"}))
-        << rows.join("\n").toStdString();
+    EXPECT_EQ(rows.join("\n").toStdString(), "customers.id INTEGER 4 nullable=1\n"
+                                              "customers.name VARCHAR(40) 12 nullable=0\n"
+                                              "customers.city TEXT -1 nullable=1");
     set.Move(1, SQL_FETCH_FIRST);
     EXPECT_TRUE(set.IsFieldNull(&set.m_strRemarks));
     EXPECT_FALSE(set.IsFieldNull(&set.m_strColumnName));
@@ -271,8 +275,7 @@ TEST_F(PgCatalog, TablesViewsAndColumns)
     const QStringList names = Rows<CColumnInfoSet>(columns, [](const CColumnInfoSet& s) {
         return s.m_strColumnName + u' ' + s.m_strTypeName + u' ' + QString::number(s.m_nNullable);
     });
-    EXPECT_EQ(names, (QStringList{"order_id int4 0", "product_id int4 0", "quantity int2 0", "discount float4 0"}))
-        << names.join("\n").toStdString();
+    EXPECT_EQ(names.join("\n").toStdString(), "order_id int4 0\nproduct_id int4 0\nquantity int2 0\ndiscount float4 0");
 }
 
 TEST_F(PgCatalog, FunctionsAreProcedures)
@@ -296,14 +299,8 @@ TEST_F(PgCatalog, StatisticsWithAndWithoutUniqueIndex)
 
     CStatisticsSet audit(&db);
     ASSERT_TRUE(audit.Open(nullptr, nullptr, "audit_log", SQL_INDEX_UNIQUE, SQL_QUICK, CRecordset::snapshot));
-    QStringList indexRows;
-    while (!audit.IsEOF()) {
-        // A table-statistics row (type 0) names no index.
-        if (audit.m_nType != SQL_TABLE_STAT)
-            indexRows << audit.m_strIndexName;
-        audit.MoveNext();
-    }
-    EXPECT_TRUE(indexRows.isEmpty()) << indexRows.join(", ").toStdString();
+    EXPECT_TRUE(audit.IsEOF());
+    EXPECT_TRUE(audit.IsBOF());
 }
 
 }  // namespace

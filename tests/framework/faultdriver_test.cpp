@@ -76,8 +76,9 @@ public:
         std::string in = connect;
         SQLCHAR out[1024] = {};
         SQLSMALLINT outLength = 0;
-        m_rc = SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out, sizeof out,
-                                &outLength, SQL_DRIVER_NOPROMPT);
+        // As the program connects: no window, completion required.
+        m_rc = SQLDriverConnect(m_hdbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS, out,
+                                sizeof out - 1, &outLength, SQL_DRIVER_COMPLETE_REQUIRED);
         m_completed = reinterpret_cast<char*>(out);
         m_records = Records(SQL_HANDLE_DBC, m_hdbc);
     }
@@ -276,6 +277,12 @@ TEST(FaultDriver, ReadsRulesFromTheDataSourceSection)
               "  42000 9201 [FaultODBC]SQLExecDirect failed (record 1 of 2)\n"
               "  HY000 9202 [FaultODBC]SQLExecDirect failed (record 2 of 2)\n");
     EXPECT_EQ(c.Run("select 7"), "data: 7\n");
+
+    // A misspelt rule in the section refuses the connection instead of passing unnoticed.
+    OdbcFixture::AddFaultDataSource("FaultyTypo", QString::fromStdString(Database()), {{"FaultExecDirekt", "2"}});
+    Connection typo("DSN=FaultyTypo");
+    EXPECT_EQ(typo.rc(), SQL_ERROR);
+    EXPECT_EQ(typo.records(), "  HY000 9990 [FaultODBC]Bad fault rule: FaultExecDirekt=2\n");
 }
 
 TEST(FaultDriver, CompletedConnectionStringKeepsTheRules)
@@ -364,6 +371,23 @@ TEST(FaultDriver, StatementAllocationFailsOnlyForTheNamedOne)
     EXPECT_EQ(c.Run("select 1"), "data: 1\n");
     EXPECT_EQ(c.Run("select 1"), "SQLAllocHandle -> -1\n  HY000 9901 [FaultODBC]Statement allocation failed\n");
     EXPECT_EQ(c.Run("select 1"), "data: 1\n");
+}
+
+TEST(FaultDriver, FetchErrorLastsForTheResultSet)
+{
+    Connection c(FaultConnection("FaultFetchError=2"));
+    ASSERT_TRUE(c.ok()) << c.records();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, c.hdbc(), &stmt), SQL_SUCCESS);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(SQLExecDirect(stmt, Chars(kQuery), SQL_NTS), SQL_SUCCESS);
+        EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+        EXPECT_EQ(Records(SQL_HANDLE_STMT, stmt), "  08S01 9602 [FaultODBC]Communication link failure\n");
+        EXPECT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+    }
+    EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
 }
 
 TEST(FaultDriver, MissingCatalogFunctionsLookUnsupported)

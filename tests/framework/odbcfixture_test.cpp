@@ -118,6 +118,8 @@ TEST_F(OdbcFixtureTest, PgLoginNeedsTheRightPassword)
         {"right password", {.withPassword = true}, ""},
         {"right password, streaming", {.withPassword = true, .streaming = true}, ""},
     };
+    // One data source rewritten again and again in one process: each connection must see
+    // the current file, although libodbcinst caches the entries it has read.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AddPgDataSource("PG", Scope::User, c.options);

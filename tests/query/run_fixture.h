@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/correlindoc.h"
+#include "framework/framewnd.h"
+#include "framework/winapp.h"
 #include "query/viewfixture.h"
 #include "support/odbcfixture.h"
 

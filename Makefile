@@ -1,0 +1,38 @@
+# Orrelin: the whole set-up is `make run` or `make test` on Debian 12.
+# Each target first installs the Debian packages it needs (scripts/install-deps.sh).
+
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+.PHONY: run test bench build deps clean
+
+BENCH_ARGS ?=
+
+# Build and start the program (build/); makes a sample data source when there is none.
+run:
+	@scripts/check-display.sh
+	@scripts/install-deps.sh run
+	@scripts/build.sh build Release -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orrelin
+	@scripts/sample-datasource.sh
+	@exec build/orrelin
+
+# Build the program only.
+build:
+	@scripts/install-deps.sh run
+	@scripts/build.sh build Release -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orrelin
+
+# Build everything with the sanitizers (build-test/) and run all tests against a private
+# PostgreSQL server, which is stopped again afterwards.
+test:
+	@scripts/install-deps.sh test
+	@scripts/run-tests.sh
+
+# Build the benchmarks without sanitizers (build-bench/) and run them.
+bench:
+	@scripts/install-deps.sh bench
+	@scripts/run-bench.sh $(BENCH_ARGS)
+
+deps:
+	@scripts/install-deps.sh all
+
+clean:
+	rm -rf build build-test build-bench

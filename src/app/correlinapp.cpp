@@ -1,0 +1,182 @@
+#include "app/correlinapp.h"
+
+#include "app/guarded.h"
+#include "app/mainframe.h"
+#include "app/resource.h"
+#include "app/splashwindow.h"
+#include "catalog/tableview.h"
+#include "document/correlindoc.h"
+#include "framework/afxres.h"
+#include "framework/commandlineinfo.h"
+#include "framework/doctemplate.h"
+#include "framework/messageservice.h"
+#include "query/correlinview.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kRegistryKey[] = "Varnholt Systems, Inc";
+constexpr char kHiddenViewName[] = "AnyWindowName";
+
+void PrintUsage()
+{
+    QTextStream out(stdout);
+    out << "Usage: orrelin [options] [file.orv]\n"
+           "Runs SQL against the ODBC data sources of this computer.\n"
+           "\n"
+           "  file.orv                 open this query document\n"
+           "  /p file.orv              print the query text of the document and end\n"
+           "  /pt file.orv printer     print it on the named printer and end\n"
+           "  /Automation, /Embedding  start as the \"Orrelin.Document\" automation service\n"
+           "  --help                   show this text and end\n"
+           "  --version                show the version and end\n"
+           "\n"
+           "Switches may begin with '/' or '-'.\n";
+}
+
+// Stands in for the OLE libraries' start: the session bus is reached only when the
+// automation service registers, so nothing can fail here.
+BOOL AfxOleInit()
+{
+    return TRUE;
+}
+
+}  // namespace
+
+COrrelinApp::COrrelinApp() : CWinApp(QStringLiteral("Orrelin"))
+{
+    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(ID_FILE_NEW, [this] { Guarded(kUnhandledError, [this] { OnFileNew(); }); });
+    MapCommand(ID_FILE_OPEN, [this] { Guarded(kUnhandledError, [this] { OnFileOpen(); }); });
+    MapCommand(ID_FILE_PRINT_SETUP, [this] { Guarded(kUnhandledError, [this] { OnFilePrintSetup(); }); });
+}
+
+COrrelinApp::~COrrelinApp() = default;
+
+BOOL COrrelinApp::InitInstance()
+{
+    // 1. A first look at the command line: the splash flag (and our own --help, --version).
+    {
+        CCommandLineInfo info;
+        ParseCommandLine(info);
+        if (info.m_bShowHelp || info.m_bShowVersion) {
+            if (info.m_bShowHelp)
+                PrintUsage();
+            else
+                QTextStream(stdout) << "Orrelin " << ORRELIN_VERSION << "\n";
+            m_nStartExitCode = 0;
+            return FALSE;
+        }
+        CSplashWindow::EnableSplash(info.m_bShowSplash);
+    }
+
+    // 2.
+    if (!AfxOleInit()) {
+        AfxMessageBox(IDP_OLE_INIT_FAILED, MB_OK, IDP_OLE_INIT_FAILED);
+        return FALSE;
+    }
+
+    // 3. Nothing to initialise: the rich edit and the controls are Qt's.
+
+    // 4.
+    SetRegistryKey(QString::fromLatin1(kRegistryKey));
+    LoadStdProfileSettings(4);
+
+    // 5.
+    auto* docTemplate = new CSingleDocTemplate(
+        IDR_MAINFRAME, [] { return new COrrelinDoc; }, [] { return new CMainFrame; },
+        [] { return new COrrelinView; });
+    AddDocTemplate(docTemplate);
+
+    // 6.
+    m_server.ConnectTemplate(kOrrelinDocumentClsid, docTemplate, TRUE);
+
+    // 8.
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+
+    // 9. The automation service answers for the document once it exists; until then an
+    // automation start has nothing to serve and ends.
+    if (cmdInfo.m_bRunEmbedded || cmdInfo.m_bRunAutomated) {
+        m_nStartExitCode = 0;
+        return FALSE;
+    }
+
+    // 10.
+    m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
+
+    // 11. The document, the frame and the query view (a new document or the file named).
+    if (!ProcessShellCommand(cmdInfo)) {
+        const bool printOnly = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
+                               || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        m_nStartExitCode = printOnly ? 0 : 1;
+        return FALSE;
+    }
+    auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    if (frame == nullptr)
+        return FALSE;
+
+    // 12. The table properties view, hidden beside the query view, on the same document.
+    auto* tableView = new CTableView;
+    CCreateContext context;
+    context.m_pCurrentDoc = frame->GetActiveDocument();
+    if (context.m_pCurrentDoc == nullptr)
+        context.m_pCurrentDoc = docTemplate->GetOnlyDocument();
+    if (tableView->Create(QString::fromLatin1(kHiddenViewName), WS_CHILD, QRect(), frame,
+                          AFX_IDW_PANE_FIRST + 1, &context)) {
+        m_pHiddenView = tableView;
+        // 13.
+        tableView->OnInitialUpdate();
+    } else {
+        delete tableView;  // the program runs on without the catalog list
+    }
+
+    // 14.
+    frame->show();
+    frame->repaint();
+
+    // 15. A file dropped on the frame opens as the document.
+    frame->setAcceptDrops(true);
+    return TRUE;
+}
+
+BOOL COrrelinApp::PreTranslateMessage(QObject* target, QEvent* event)
+{
+    if (CSplashWindow::FilterAppMessage(target, event))
+        return TRUE;
+    return CWinApp::PreTranslateMessage(target, event);
+}
+
+CView* COrrelinApp::SwitchView(CView* newView)
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
+    CView* activeView = frame != nullptr ? frame->GetActiveView() : nullptr;
+    // Without a second view (an automation start) there is nothing to swap.
+    if (newView == nullptr)
+        return nullptr;
+    if (activeView == nullptr || activeView == newView)
+        return newView;
+    Guarded(kUnhandledError, [&] {
+        const UINT activeId = activeView->GetDlgCtrlID();
+        activeView->SetDlgCtrlID(newView->GetDlgCtrlID());
+        newView->SetDlgCtrlID(activeId);
+        // Hide first, then show: the views' show handlers keep m_bQueryViewShown right.
+        activeView->hide();
+        newView->show();
+        frame->SetActiveView(newView, TRUE);
+        frame->RecalcLayout(TRUE);
+        newView->update();
+    });
+    return activeView;
+}
+
+void COrrelinApp::OnAppAbout()
+{
+    Guarded(kUnhandledError, [] {
+        WndMessageBox(AfxGetMainWnd(), QStringLiteral("Orrelin %1").arg(QLatin1String(ORRELIN_VERSION)),
+                      QStringLiteral("About Orrelin"), MB_OK | MB_ICONINFORMATION);
+    });
+}

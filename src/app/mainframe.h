@@ -1,0 +1,60 @@
+#pragma once
+
+#include "framework/framewnd.h"
+
+class CHelpWindow;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+
+// The main frame: menu, accelerators and toolbar 128, the status bar with its message
+// pane and lock indicators, context help and the help window, dropped files.
+class CMainFrame final : public CFrameWnd {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CMainFrame)
+public:
+    static constexpr int kFrameRequest = 5000;  // the window system caps it to the screen
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(CREATESTRUCT* cs) override;
+
+    void OnHelp();
+    void OnHelpFinder();
+    void OnContextHelp();
+    BOOL IsInHelpMode() const { return m_bHelpMode; }
+    CHelpWindow* GetHelpWindow() const { return m_pHelpWindow; }
+
+    // Indicator pane 59137, 59138 or 59139, or null.
+    QLabel* GetIndicator(UINT id) const;
+    void UpdateLockIndicators();
+
+    QStatusBar* m_statusBar = nullptr;
+    QToolBar* m_toolBar = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    BOOL CreateMenus();
+    void CreateAccelerators();
+    BOOL CreateToolBar();
+    BOOL CreateStatusBar();
+    // Sets the text, prompt and tooltip of command `id`'s action from the tables.
+    QAction* CommandAction(UINT id, const QString& menuText = QString());
+    void UpdateRecentFileMenu();
+    void LeaveHelpMode();
+
+    QMenu* m_pFileMenu = nullptr;
+    QAction* m_pRecentFiles[4] = {};
+    QLabel* m_pIndicators[3] = {};
+    CHelpWindow* m_pHelpWindow = nullptr;
+    BOOL m_bHelpMode = FALSE;
+    QString m_strSavedIdleText;
+};

@@ -1,0 +1,121 @@
+#include "app/splashwindow.h"
+
+#include "app/resource.h"
+#include "framework/winapp.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimerEvent>
+
+CSplashWindow* CSplashWindow::s_pSplashWindow = nullptr;
+BOOL CSplashWindow::s_bSplashEnabled = FALSE;
+
+CSplashWindow::CSplashWindow(QWidget* owner)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::ArrowCursor);
+}
+
+CSplashWindow::~CSplashWindow()
+{
+    if (s_pSplashWindow == this)
+        s_pSplashWindow = nullptr;
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
+}
+
+void CSplashWindow::EnableSplash(BOOL enable)
+{
+    s_bSplashEnabled = enable;
+}
+
+void CSplashWindow::ShowSplash(QWidget* owner)
+{
+    if (!s_bSplashEnabled || s_pSplashWindow != nullptr)
+        return;
+    s_pSplashWindow = new CSplashWindow(owner);
+    if (!s_pSplashWindow->Create(owner)) {
+        delete s_pSplashWindow;  // clears s_pSplashWindow
+        return;
+    }
+    s_pSplashWindow->repaint();
+}
+
+bool CSplashWindow::Create(QWidget* owner)
+{
+    if (!m_bitmap.load(QStringLiteral(":/images/%1.png").arg(IDB_SPLASH)))
+        return false;
+    setFixedSize(m_bitmap.size());
+    // The owner is not on screen yet: centre in the work area of the screen it will use.
+    QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        QRect frame(QPoint(0, 0), m_bitmap.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    show();
+    if (!isVisible())
+        return false;
+    qApp->installEventFilter(this);
+    m_timer.start(kTimerInterval, this);
+    return true;
+}
+
+void CSplashWindow::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    if (painter.isActive())
+        painter.drawPixmap(0, 0, m_bitmap);
+}
+
+void CSplashWindow::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer.timerId())
+        HideSplash();
+    else
+        QWidget::timerEvent(event);
+}
+
+void CSplashWindow::HideSplash()
+{
+    if (s_pSplashWindow == this)
+        s_pSplashWindow = nullptr;
+    m_timer.stop();
+    qApp->removeEventFilter(this);
+    close();  // WA_DeleteOnClose: deleted once the event that hid it is done with
+    if (QWidget* main = AfxGetMainWnd(); main != nullptr && main->isVisible())
+        main->repaint();
+}
+
+BOOL CSplashWindow::FilterAppMessage(QObject* /*target*/, QEvent* event)
+{
+    if (s_pSplashWindow == nullptr || event == nullptr)
+        return FALSE;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+        s_pSplashWindow->HideSplash();
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+bool CSplashWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A shortcut fires before the key press is delivered; claiming the key here makes it
+    // arrive as a plain press, which the application's filter then uses up.
+    if (event->type() == QEvent::ShortcutOverride && s_pSplashWindow == this) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

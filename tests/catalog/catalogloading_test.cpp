@@ -1,0 +1,220 @@
+// The document's catalog connection and loading routines, on the real drivers, with the
+// query view that holds the connect string and the current table.
+
+#include "catalog/columninfoset.h"
+#include "catalog/procedureset.h"
+#include "catalog/statisticsset.h"
+#include "catalog/tablelistset.h"
+#include "document/correlindoc.h"
+#include "query/correlinview.h"
+#include "query/viewfixture.h"
+#include "support/odbcfixture.h"
+
+#include <QStringList>
+
+namespace {
+
+QString SqliteSql()
+{
+    return QStringLiteral(
+        "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, city TEXT);"
+        "CREATE UNIQUE INDEX customers_name ON customers (name);"
+        "CREATE TABLE plain (x INTEGER, y REAL);"
+        "CREATE VIEW customer_names AS SELECT name FROM customers;");
+}
+
+QStringList TableNames(CTableListSet* set)
+{
+    QStringList names;
+    if (set == nullptr)
+        return names;
+    for (set->Move(1, SQL_FETCH_FIRST); !set->IsEOF(); set->MoveNext())
+        names << set->m_strTableName + u'|' + set->m_strTableType;
+    return names;
+}
+
+class CatalogLoading : public ViewFixture {
+protected:
+    // A query view attached to the document, "connected" to `connect` as the view keeps it.
+    void Attach(const QString& connect)
+    {
+        CreateView();
+        ASSERT_NE(view, nullptr);
+        doc->m_pQueryView = view;
+        view->m_strConnect = connect;
+    }
+
+    void AttachSqlite(const OdbcFixture::Attributes& faults = {})
+    {
+        const QString path = OdbcFixture::MakeSqliteDatabase(SqliteSql());
+        ASSERT_FALSE(path.isEmpty());
+        if (faults.isEmpty()) {
+            OdbcFixture::AddSqliteDataSource("catalog", path);
+        } else {
+            OdbcFixture::AddFaultDataSource("catalog", path, faults);
+        }
+        Attach("odbc;DSN=catalog");
+    }
+};
+
+TEST_F(CatalogLoading, OpenCatalogLoadsTheTableListOnItsOwnConnection)
+{
+    AttachSqlite();
+    ASSERT_TRUE(doc->OpenCatalog());
+    EXPECT_TRUE(doc->m_database.IsOpen());
+    EXPECT_NE(doc->m_database.m_hdbc, view->m_hdbc);
+    ASSERT_NE(doc->m_pTableListSet, nullptr);
+    EXPECT_TRUE(doc->m_pTableListSet->IsOpen());
+    EXPECT_FALSE(doc->m_pTableListSet->IsEOF());
+    const QString first = doc->m_pTableListSet->m_strTableName;
+    const QStringList tables = TableNames(doc->m_pTableListSet);
+    ASSERT_FALSE(tables.isEmpty());
+    EXPECT_EQ(first, tables.first().section(u'|', 0, 0));  // positioned on the first row
+    EXPECT_TRUE(tables.contains("customers|TABLE"));
+    EXPECT_TRUE(tables.contains("customer_names|VIEW"));
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+
+    // The next OpenCatalog starts afresh: one table list, one connection.
+    ASSERT_TRUE(doc->OpenCatalog());
+    EXPECT_EQ(doc->m_database.OpenRecordsetCount(), 1);
+}
+
+TEST_F(CatalogLoading, TypeFilterFollowsTheSettings)
+{
+    AttachSqlite();
+    doc->m_bIncludeViews = FALSE;
+    ASSERT_TRUE(doc->OpenCatalog());
+    const QStringList tables = TableNames(doc->m_pTableListSet);
+    EXPECT_TRUE(tables.contains("customers|TABLE"));
+    EXPECT_FALSE(tables.contains("customer_names|VIEW")) << tables.join(", ").toStdString();
+}
+
+TEST_F(CatalogLoading, ColumnsOfATableAndOfAnEmptyName)
+{
+    AttachSqlite();
+    ASSERT_TRUE(doc->OpenCatalog());
+    doc->LoadColumnInfo("customers");
+    ASSERT_NE(doc->m_pColumnInfoSet, nullptr);
+    EXPECT_EQ(doc->m_pColumnInfoSet->m_strColumnName, "id");
+    EXPECT_EQ(doc->m_pColumnInfoSet->GetRecordCount(), 3);
+
+    doc->LoadColumnInfo("");
+    ASSERT_NE(doc->m_pColumnInfoSet, nullptr);
+    EXPECT_TRUE(doc->m_pColumnInfoSet->IsEOF());
+    EXPECT_TRUE(doc->m_pColumnInfoSet->IsBOF());
+    EXPECT_EQ(doc->m_database.OpenRecordsetCount(), 2);
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+}
+
+TEST_F(CatalogLoading, TwoProcedureLoadsLeaveOneSet)
+{
+    AttachSqlite();
+    ASSERT_TRUE(doc->OpenCatalog());
+    // SQLite has no procedures: the set opens empty.
+    EXPECT_TRUE(doc->LoadProcedures());
+    EXPECT_TRUE(doc->LoadProcedures());
+    ASSERT_NE(doc->m_pProcedureSet, nullptr);
+    EXPECT_TRUE(doc->m_pProcedureSet->IsEOF());
+    EXPECT_EQ(doc->m_database.OpenRecordsetCount(), 2);  // the table list and one procedure set
+}
+
+TEST_F(CatalogLoading, StatisticsOfAUniqueIndex)
+{
+    AttachSqlite();
+    ASSERT_TRUE(doc->OpenCatalog());
+    view->m_strTable = "customers";
+    ASSERT_TRUE(doc->LoadStatistics());
+    ASSERT_NE(doc->m_pStatisticsSet, nullptr);
+    EXPECT_EQ(doc->m_pStatisticsSet->m_strIndexName, "customers_name");
+    EXPECT_NE(doc->m_pTableListSet, nullptr);
+}
+
+TEST_F(CatalogLoading, NoStatisticsCloseTheCatalogConnectionUntilTheNextOpen)
+{
+    AttachSqlite();
+    ASSERT_TRUE(doc->OpenCatalog());
+    doc->LoadColumnInfo("plain");
+    view->m_strTable = "plain";
+    EXPECT_FALSE(doc->LoadStatistics());
+    EXPECT_EQ(doc->m_pStatisticsSet, nullptr);
+    EXPECT_EQ(doc->m_pTableListSet, nullptr);
+    EXPECT_EQ(doc->m_pColumnInfoSet, nullptr);
+    EXPECT_FALSE(doc->m_database.IsOpen());
+
+    // Later loads find the connection closed and yield no set, without a message.
+    doc->LoadColumnInfo("customers");
+    EXPECT_EQ(doc->m_pColumnInfoSet, nullptr);
+    EXPECT_FALSE(doc->LoadProcedures());
+    EXPECT_EQ(doc->m_pProcedureSet, nullptr);
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+
+    ASSERT_TRUE(doc->OpenCatalog());
+    EXPECT_NE(doc->m_pTableListSet, nullptr);
+}
+
+TEST_F(CatalogLoading, MissingSQLTablesFailsQuietlyWithTheConnectionClosed)
+{
+    AttachSqlite({{"FaultMissing", "tables"}});
+    EXPECT_FALSE(doc->OpenCatalog());
+    EXPECT_EQ(doc->m_pTableListSet, nullptr);
+    EXPECT_FALSE(doc->m_database.IsOpen());
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+}
+
+TEST_F(CatalogLoading, FailedCatalogCallShowsOneBoxWithTheDriversText)
+{
+    AttachSqlite({{"FaultCatalogError", "columns|HY000,42,Injected catalog failure"}});
+    ASSERT_TRUE(doc->OpenCatalog());
+    doc->LoadColumnInfo("customers");
+    EXPECT_EQ(doc->m_pColumnInfoSet, nullptr);
+    ASSERT_EQ(recorder.boxes.size(), 1) << BoxTexts().join("|").toStdString();
+    EXPECT_TRUE(recorder.boxes[0].text.contains("Injected catalog failure")) << recorder.boxes[0].text.toStdString();
+    EXPECT_EQ(recorder.boxes[0].caption, "Orrelin");
+    // The rest of the catalog is untouched.
+    EXPECT_TRUE(doc->m_database.IsOpen());
+    EXPECT_NE(doc->m_pTableListSet, nullptr);
+    EXPECT_EQ(doc->m_database.OpenRecordsetCount(), 1);
+}
+
+TEST_F(CatalogLoading, FailedTableListCallReportsAndReturnsFalse)
+{
+    AttachSqlite({{"FaultCatalogError", "tables|HY000,43,Tables are gone"}});
+    EXPECT_FALSE(doc->OpenCatalog());
+    EXPECT_EQ(doc->m_pTableListSet, nullptr);
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes[0].text.contains("Tables are gone"));
+}
+
+TEST_F(CatalogLoading, RefusedConnectionIsReportedOnce)
+{
+    AttachSqlite({{"FaultConnect", "refuse|08001,9,The server said no"}});
+    EXPECT_FALSE(doc->OpenCatalog());
+    EXPECT_FALSE(doc->m_database.IsOpen());
+    ASSERT_EQ(recorder.boxes.size(), 1) << BoxTexts().join("|").toStdString();
+    EXPECT_TRUE(recorder.boxes[0].text.contains("The server said no"));
+}
+
+TEST_F(CatalogLoading, PostgresProceduresAndStatistics)
+{
+    ORRELIN_REQUIRE_PG();
+    Attach("odbc;" + OdbcFixture::PgConnectionString());
+    ASSERT_TRUE(doc->OpenCatalog());
+    const QStringList tables = TableNames(doc->m_pTableListSet);
+    EXPECT_TRUE(tables.contains("Order Details|TABLE"));
+    EXPECT_TRUE(tables.contains("product_names|VIEW"));
+
+    ASSERT_TRUE(doc->LoadProcedures());
+    QStringList procedures;
+    for (; !doc->m_pProcedureSet->IsEOF(); doc->m_pProcedureSet->MoveNext())
+        procedures << doc->m_pProcedureSet->m_strProcedureName;
+    EXPECT_TRUE(procedures.contains("order_total"));
+
+    view->m_strTable = "customers";
+    EXPECT_TRUE(doc->LoadStatistics());
+    view->m_strTable = "audit_log";
+    EXPECT_FALSE(doc->LoadStatistics());
+    EXPECT_FALSE(doc->m_database.IsOpen());
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
+}  // namespace

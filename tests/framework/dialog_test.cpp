@@ -1,0 +1,164 @@
+#include "framework/dataexchange.h"
+#include "framework/dialog.h"
+#include "framework/dialoganswerer.h"
+#include "framework/dialogtemplate.h"
+#include "framework/messageservice.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+constexpr UINT kTemplate = 950;
+
+const QString kTable = QStringLiteral(
+    "template\t950\tSearch\t160\t60\tMS Sans Serif\t8\tpopup,caption\n"
+    "edit\t1039\t\t7\t7\t90\t12\tborder,tabstop\n"
+    "checkbox\t1043\tWhole Word Only\t7\t24\t90\t10\ttabstop\n"
+    "pushbutton\t1050\tMore\t7\t40\t40\t14\ttabstop\n"
+    "pushbutton\t1\tOK\t103\t7\t50\t14\tdefault,tabstop\n"
+    "pushbutton\t2\tCancel\t103\t24\t50\t14\ttabstop\n");
+
+class SearchDialog final : public CDialog {
+public:
+    SearchDialog() : CDialog(kTemplate) { MapCommand(1050, [this] { ++m_nMore; }); }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, 1039, m_strText);
+        DDV_MaxChars(dx, m_strText, 5);
+        DDX_Check(dx, 1043, m_nWhole);
+    }
+    BOOL OnInitDialog() override
+    {
+        ++m_nInits;
+        return CDialog::OnInitDialog();
+    }
+    QString m_strText;
+    int m_nWhole = 0;
+    int m_nMore = 0;
+    int m_nInits = 0;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { CDialogTemplate::Register(kTemplate, kTable); }
+    void TearDown() override { CDialogTemplate::Register(kTemplate, QString()); }
+    CMessageRecorder recorder;
+};
+
+QPushButton* Button(CDialog& d, int id)
+{
+    return qobject_cast<QPushButton*>(d.GetDlgItem(id));
+}
+
+}  // namespace
+
+TEST_F(DialogTest, OkExchangesTheControlsIntoTheMembers)
+{
+    CDialogAnswerer answerer;
+    SearchDialog dialog;
+    dialog.m_strText = "abc";
+    dialog.m_nWhole = 1;
+    answerer.answers += [](CDialog& d) {
+        auto* edit = qobject_cast<QLineEdit*>(d.GetDlgItem(1039));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text(), "abc");  // loaded by OnInitDialog
+        EXPECT_TRUE(qobject_cast<QCheckBox*>(d.GetDlgItem(1043))->isChecked());
+        EXPECT_EQ(d.windowTitle(), "Search");
+        edit->setText("xy");
+        qobject_cast<QCheckBox*>(d.GetDlgItem(1043))->setChecked(false);
+        Button(d, IDOK)->click();
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_strText, "xy");
+    EXPECT_EQ(dialog.m_nWhole, 0);
+    EXPECT_EQ(dialog.m_nInits, 1);
+    EXPECT_EQ(answerer.opened, QList<UINT>{kTemplate});
+    EXPECT_EQ(answerer.unanswered, 0);
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+}
+
+TEST_F(DialogTest, ValidationFailureKeepsTheDialogOpen)
+{
+    CDialogAnswerer answerer;
+    SearchDialog dialog;
+    dialog.m_strText = "far too long";  // the limit stops typing, not a longer text already there
+    answerer.answers += [](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(1039), "far too long");
+        Button(d, IDOK)->click();
+    };
+    answerer.answers += [](CDialog& d) {
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(qApp->focusWidget(), d.GetDlgItem(1039));
+        Button(d, IDCANCEL)->click();
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_EQ(recorder.boxes.at(0).text, "Enter no more than 5 characters.");
+    EXPECT_EQ(dialog.m_strText, "far too long");
+}
+
+TEST_F(DialogTest, LimitStopsTypingPastIt)
+{
+    CDialogAnswerer answerer;
+    SearchDialog dialog;
+    answerer.answers += [](CDialog& d) {
+        QTest::keyClicks(d.GetDlgItem(1039), "abcdefgh");
+        EXPECT_EQ(d.GetDlgItemText(1039), "abcde");
+        d.OnOK();
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_strText, "abcde");
+}
+
+TEST_F(DialogTest, OtherButtonsRouteToTheCommandMapAndEscapeCancels)
+{
+    CDialogAnswerer answerer;
+    SearchDialog dialog;
+    answerer.answers += [](CDialog& d) {
+        Button(d, 1050)->click();
+        Button(d, 1050)->click();
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.m_nMore, 2);
+}
+
+TEST_F(DialogTest, ReturnPressesTheDefaultButton)
+{
+    CDialogAnswerer answerer;
+    SearchDialog dialog;
+    answerer.answers += [](CDialog& d) { QTest::keyClick(d.GetDlgItem(1039), Qt::Key_Return); };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST_F(DialogTest, UnansweredDialogsAreCancelledAndCounted)
+{
+    CDialogAnswerer answerer;
+    SearchDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(answerer.unanswered, 1);
+    // The controls are kept: a second run reuses them.
+    answerer.answers += [](CDialog& d) { d.EndDialog(42); };
+    EXPECT_EQ(dialog.DoModal(), 42);
+    EXPECT_EQ(dialog.m_nInits, 2);
+}
+
+TEST_F(DialogTest, WithoutAnAnswererOffscreenNothingBlocks)
+{
+    SearchDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.m_nInits, 0);
+}
+
+TEST_F(DialogTest, MissingTemplate)
+{
+    CDialogAnswerer answerer;
+    CDialog dialog(424242);
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_TRUE(answerer.opened.isEmpty());
+}

@@ -1,0 +1,393 @@
+// The query form: its controls, the start of the workspace, the buttons that follow the
+// connection, the Tables list, the profile, and a change of data source.
+
+#include "query/viewfixture.h"
+
+#include "app/resource.h"
+#include "catalog/tablelistset.h"
+#include "document/correlindoc.h"
+#include "framework/combobox.h"
+#include "framework/dataexchange.h"
+#include "framework/dialogtemplate.h"
+#include "framework/framewnd.h"
+#include "framework/listctrl.h"
+#include "framework/richeditctrl.h"
+#include "query/correlinview.h"
+#include "query/odbctext.h"
+#include "support/odbcfixture.h"
+#include "support/odbcsession.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class FormTest : public ViewFixture {
+protected:
+    // A sample database behind the data source "sample"; the profile names it.
+    QString StartConnected()
+    {
+        const QString db = OdbcFixture::MakeSampleDatabase();
+        OdbcFixture::AddSqliteDataSource("sample", db);
+        SetLastDatabase("sample");
+        StartView();
+        EXPECT_TRUE(view->m_bConnected);
+        return db;
+    }
+};
+
+// --- the form -----------------------------------------------------------------------------
+
+TEST_F(FormTest, ControlsHaveTheirKindsTextsAndStates)
+{
+    CreateView();
+    const struct {
+        int id;
+        const char* kind;
+        const char* text;
+        bool enabled;
+    } controls[] = {
+        {IDC_QUERY, "CRichEditCtrl", "", true},
+        {IDC_DATASOURCES, "CComboBox", "", true},
+        {int(ID_TABLES), "QPushButton", "&Tables...", true},
+        {IDC_SPROCS, "QPushButton", "&Sprocs...", true},
+        {IDC_ADD_DATASOURCE, "QPushButton", "ADD..", true},
+        {IDC_TABLES, "CComboBox", "", true},
+        {IDC_RETURN_ALL_ROWS, "QPushButton", "Return All Rows", true},
+        {int(ID_COLUMNS), "QPushButton", "&Columns...", true},
+        {IDC_RUN, "QPushButton", "&Run", false},
+        {IDC_CLEAR, "QPushButton", "&Clear", false},
+        {IDC_ROWS, "QLabel", "", true},
+        {IDC_COLUMNS, "QLabel", "", true},
+        {IDC_RESULTS, "CListCtrl", nullptr, true},
+        {IDC_MESSAGES, "CRichEditCtrl", "", true},
+        {IDC_TABLE_COUNT, "QLabel", "", true},
+        {IDC_SOURCE_COUNT, "QLabel", "", true},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.id);
+        QWidget* control = view->GetDlgItem(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_STREQ(control->metaObject()->className(), c.kind);
+        if (c.text != nullptr)
+            EXPECT_EQ(GetControlText(control), QString::fromUtf8(c.text));
+        EXPECT_EQ(control->isEnabled(), c.enabled);
+    }
+    EXPECT_TRUE(qobject_cast<CComboBox*>(view->GetDlgItem(IDC_DATASOURCES))->IsSorted());
+    EXPECT_FALSE(qobject_cast<CComboBox*>(view->GetDlgItem(IDC_TABLES))->IsSorted());
+    EXPECT_TRUE(qobject_cast<CRichEditCtrl*>(view->GetDlgItem(IDC_MESSAGES))->isReadOnly());
+    EXPECT_FALSE(qobject_cast<CRichEditCtrl*>(view->GetDlgItem(IDC_QUERY))->isReadOnly());
+}
+
+TEST_F(FormTest, LabelsAreQuotedExactly)
+{
+    CreateView();
+    QStringList texts;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        if (GetDlgCtrlId(label) == -1)
+            texts += label->text();
+    for (const QGroupBox* group : view->findChildren<QGroupBox*>())
+        if (!group->title().isEmpty())
+            texts += group->title();
+    texts.sort();
+    QStringList expected = {"Available Data Sources:", "Number of Rows..............................",
+                            "Number of Columns.........................", "Tables In Database:", "QUERY RESULTS",
+                            "Count:", "Count:", "Query Text", "Messages", "Data Source", "Tables", "Query"};
+    expected.sort();
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(FormTest, TabOrderFollowsTheTemplate)
+{
+    CreateView();
+    const int order[] = {IDC_QUERY, IDC_DATASOURCES, int(ID_TABLES), IDC_SPROCS, IDC_ADD_DATASOURCE, IDC_TABLES,
+                         IDC_RETURN_ALL_ROWS, int(ID_COLUMNS), IDC_RUN, IDC_CLEAR, IDC_RESULTS};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        QWidget* next = view->GetDlgItem(order[i])->nextInFocusChain();
+        while (next != nullptr && GetDlgCtrlId(next) == -1)
+            next = next->nextInFocusChain();
+        EXPECT_EQ(GetDlgCtrlId(next), order[i + 1]) << "after " << order[i];
+    }
+}
+
+TEST_F(FormTest, TemplateIsAChildFormOfItsSize)
+{
+    const CDialogTemplate form = CDialogTemplate::Load(IDD_ORRELIN_FORM);
+    EXPECT_EQ(form.w, 478);
+    EXPECT_EQ(form.h, 363);
+    EXPECT_EQ(form.fontName, "MS Sans Serif");
+    EXPECT_EQ(form.pointSize, 8);
+    EXPECT_EQ(form.caption, "");
+    EXPECT_EQ(form.controls.size(), 33);
+}
+
+// --- the start of the workspace -----------------------------------------------------------
+
+TEST_F(FormTest, StartColoursTheMessagesPaneAndStylesTheList)
+{
+    StartView();
+    EXPECT_EQ(view->m_editMessages->BackgroundColor(), QColor(250, 250, 200));
+    EXPECT_EQ(view->m_listResults->GetStyle() & (LVS_REPORT | LVS_SHOWSELALWAYS), LVS_REPORT | LVS_SHOWSELALWAYS);
+    EXPECT_EQ(doc->m_pQueryView, view);
+    EXPECT_TRUE(view->m_editQuery->GetEventMask() & ENM_CHANGE);
+}
+
+TEST_F(FormTest, FrameShrinksToTheForm)
+{
+    StartView();
+    QWidget* pane = frame->PaneArea() != nullptr ? frame->PaneArea() : static_cast<QWidget*>(view);
+    EXPECT_EQ(pane->size(), view->FormSize());
+}
+
+TEST_F(FormTest, PendingFileWinsOverTheProfile)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    OdbcFixture::AddSqliteDataSource("other", db);
+    SetLastDatabase("other");
+    CreateView();
+    doc->m_bPendingLoad = TRUE;
+    doc->m_strPendingDataSource = "sample";
+    doc->m_strPendingQuery = "SELECT * FROM Customers";
+    doc->SetModifiedFlag(FALSE);
+
+    StartView();
+
+    EXPECT_FALSE(doc->m_bPendingLoad);
+    EXPECT_EQ(view->m_strDataSource, "sample");
+    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT * FROM Customers");
+    EXPECT_TRUE(view->m_btnRun->isEnabled());
+    // Putting the loaded text into the box is not an edit.
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(FormTest, TablesListFollowsTheTableListAfterConnecting)
+{
+    const QString db = StartConnected();
+    ASSERT_NE(doc->m_pTableListSet, nullptr);
+
+    QStringList listed;
+    CTableListSet* tables = doc->m_pTableListSet;
+    for (tables->Move(1, SQL_FETCH_FIRST); !tables->IsEOF(); tables->Move(1, SQL_FETCH_NEXT))
+        listed += tables->m_strTableName;
+    ASSERT_FALSE(listed.isEmpty());
+    EXPECT_TRUE(listed.contains("Customers"));
+    EXPECT_EQ(TableEntries(), listed);  // the set's order, unsorted
+    EXPECT_EQ(view->m_comboTables->GetCurSel(), 0);
+    EXPECT_EQ(view->m_staticTableCount->text(), QString::number(listed.size()));
+}
+
+TEST_F(FormTest, TablesListKeepsItsNamesWhenTheDocumentHasNoTableList)
+{
+    StartConnected();
+    const QStringList before = TableEntries();
+    const QString count = view->m_staticTableCount->text();
+    ASSERT_FALSE(before.isEmpty());
+
+    CTableListSet* tables = doc->m_pTableListSet;
+    doc->m_pTableListSet = nullptr;
+    view->FillTableList();
+    doc->m_pTableListSet = tables;
+
+    EXPECT_EQ(TableEntries(), before);
+    EXPECT_EQ(view->m_staticTableCount->text(), count);
+}
+
+TEST_F(FormTest, EmptyDatabaseListsNoTables)
+{
+    const QString db = OdbcFixture::MakeSqliteDatabase("CREATE TABLE gone (x INTEGER); DROP TABLE gone;");
+    OdbcFixture::AddSqliteDataSource("empty", db);
+    SetLastDatabase("empty");
+
+    StartView();
+
+    ASSERT_TRUE(view->m_bConnected);
+    EXPECT_EQ(TableEntries(), QStringList());
+    EXPECT_EQ(view->m_staticTableCount->text(), "0");
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
+// --- buttons --------------------------------------------------------------------------------
+
+struct ButtonCase {
+    const char* label;
+    bool connected;
+    const char* text;
+    bool runAndClear;
+};
+
+class ButtonTest : public FormTest, public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(ButtonTest, FollowTheConnectionAndTheQueryText)
+{
+    const ButtonCase& c = GetParam();
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase(c.connected ? "sample" : "nosuch");
+    StartView();
+    ASSERT_EQ(view->m_bConnected != FALSE, c.connected);
+    doc->SetModifiedFlag(FALSE);
+
+    view->m_editQuery->SetWindowText(QString::fromUtf8(c.text));  // a change notification
+
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(view->m_btnTables->isEnabled(), c.connected);
+        EXPECT_EQ(view->m_btnColumns->isEnabled(), c.connected);
+        EXPECT_EQ(view->m_btnSprocs->isEnabled(), c.connected);
+        EXPECT_EQ(view->m_btnReturnAll->isEnabled(), c.connected);
+        EXPECT_EQ(view->m_btnRun->isEnabled(), c.runAndClear);
+        EXPECT_EQ(view->m_btnClear->isEnabled(), c.runAndClear);
+    };
+    check("after the change");
+    if (*c.text != '\0')
+        EXPECT_TRUE(doc->IsModified());
+    view->EnableControls(view->m_bConnected);
+    check("after EnableControls");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ButtonTest,
+                         ::testing::Values(ButtonCase{"disconnectedEmpty", false, "", false},
+                                           ButtonCase{"disconnectedText", false, "SELECT 1", false},
+                                           ButtonCase{"connectedEmpty", true, "", false},
+                                           ButtonCase{"connectedBlanks", true, "   ", true},
+                                           ButtonCase{"connectedText", true, "SELECT 1", true}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.label); });
+
+TEST_F(FormTest, TypingEnablesRunAndDeletingTheLastCharacterDisables)
+{
+    StartConnected();
+    doc->SetModifiedFlag(FALSE);
+    view->m_editQuery->setFocus();
+
+    QTest::keyClick(view->m_editQuery, Qt::Key_X);
+    EXPECT_TRUE(view->m_btnRun->isEnabled());
+    EXPECT_TRUE(view->m_btnClear->isEnabled());
+    EXPECT_TRUE(doc->IsModified());
+
+    QTest::keyClick(view->m_editQuery, Qt::Key_Backspace);
+    EXPECT_FALSE(view->m_btnRun->isEnabled());
+    EXPECT_FALSE(view->m_btnClear->isEnabled());
+}
+
+// --- the profile ----------------------------------------------------------------------------
+
+TEST_F(FormTest, LastDatabaseIsReadAtStartAndWrittenAtTheEnd)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("first", db);
+    OdbcFixture::AddSqliteDataSource("second", db);
+    SetLastDatabase("first");
+    StartView();
+    ASSERT_EQ(view->m_strDataSource, "first");
+
+    view->m_strDataSource = "second";
+    DestroyView();
+
+    EXPECT_EQ(LastDatabase(), "second");
+}
+
+TEST_F(FormTest, LastDatabaseIsWrittenEvenWhenEmpty)
+{
+    SetLastDatabase("old");
+    CreateView();  // never started: no data source chosen
+    DestroyView();
+    EXPECT_EQ(LastDatabase(), "");
+}
+
+// --- a change of data source ----------------------------------------------------------------
+
+TEST_F(FormTest, ArrowKeyInTheClosedListReconnects)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("alpha", db);
+    OdbcFixture::AddFaultDataSource("beta", db, {{"FaultConnect", "refuse"}});
+    SetLastDatabase("alpha");
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    ASSERT_FALSE(TableEntries().isEmpty());
+    recorder.Clear();
+
+    view->m_comboDataSources->setFocus();
+    QTest::keyClick(view->m_comboDataSources, Qt::Key_Down);
+
+    EXPECT_EQ(SelectedDataSource(), "beta");
+    EXPECT_EQ(view->m_strDataSource, "beta");
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_EQ(TableEntries(), QStringList());
+    EXPECT_EQ(view->m_staticTableCount->text(), "0");
+    EXPECT_FALSE(view->m_btnTables->isEnabled());
+
+    QTest::keyClick(view->m_comboDataSources, Qt::Key_Up);
+    EXPECT_EQ(view->m_strDataSource, "alpha");
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_FALSE(TableEntries().isEmpty());
+    EXPECT_TRUE(view->m_btnTables->isEnabled());
+}
+
+TEST_F(FormTest, SourceWithoutTableListKeepsThePreviousNames)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("alpha", db);
+    OdbcFixture::AddFaultDataSource("beta", db, {{"FaultMissing", "tables"}});
+    SetLastDatabase("alpha");
+    StartView();
+    const QStringList before = TableEntries();
+    ASSERT_FALSE(before.isEmpty());
+
+    view->m_comboDataSources->SetCurSel(view->m_comboDataSources->FindString(-1, "beta"));
+    view->OnSelchangeDataSource();
+
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(doc->m_pTableListSet, nullptr);
+    EXPECT_EQ(TableEntries(), before);
+}
+
+// --- showing ----------------------------------------------------------------------------------
+
+TEST_F(FormTest, HidingAndShowingBothSetTheShownFlag)
+{
+    StartView();
+    view->m_bQueryViewShown = FALSE;
+    view->hide();
+    EXPECT_TRUE(view->m_bQueryViewShown);
+    view->m_bQueryViewShown = FALSE;
+    view->show();
+    EXPECT_TRUE(view->m_bQueryViewShown);
+}
+
+// --- text across the ODBC boundary --------------------------------------------------------------
+
+TEST(OdbcText, CutsOnlyAtACharacter)
+{
+    const struct {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"ab\xC3\xA9", "ab\xC3\xA9"},          // whole two-byte character
+        {"ab\xC3", "ab"},                      // lead byte alone
+        {"a\xE2\x82\xAC", "a\xE2\x82\xAC"},    // whole three-byte character
+        {"a\xE2\x82", "a"},                    // three-byte character cut after two
+        {"a\xF0\x9F\x98", "a"},                // four-byte character cut after three
+        {"a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OdbcText::CutAtCharacter(c.in), c.out) << c.in.toHex().toStdString();
+}
+
+TEST(OdbcText, ForbiddenDataSourceCharacters)
+{
+    for (const char c : QByteArray("[]{}(),;?*=!@\\"))
+        EXPECT_FALSE(OdbcText::IsValidDataSourceName(QStringLiteral("a%1b").arg(QChar(c)))) << c;
+    for (const char* ok : {"", "sample", "My Data Source", "a-b_c.d", "Bergstr\xC3\xB6m"})
+        EXPECT_TRUE(OdbcText::IsValidDataSourceName(QString::fromUtf8(ok))) << ok;
+}
+
+}  // namespace
