@@ -1,19 +1,21 @@
 #include "benchhost.h"
 
+#include "app/mainframe.h"
+#include "app/resource.h"
 #include "document/correlindoc.h"
 #include "framework/framewnd.h"
 #include "framework/messageservice.h"
 #include "framework/winapp.h"
 #include "query/correlinview.h"
 
-#include <QStatusBar>
 
 BenchHost::BenchHost()
     : m_pApp(std::make_unique<CWinApp>(QStringLiteral("Orrelin"))), m_pDoc(std::make_unique<COrrelinDoc>())
 {
     m_pApp->SetRegistryKey(QStringLiteral("Varnholt Systems, Inc"));
-    m_pFrame = new CFrameWnd;
-    m_pFrame->statusBar();  // the message pane that shows the fetch progress
+    // The program's own frame, with the status bar whose message pane shows the progress.
+    m_pFrame = new CMainFrame;
+    m_pFrame->LoadFrame(IDR_MAINFRAME);
     m_pFrame->resize(1024, 768);
     QWidget* paneParent = m_pFrame->PaneArea() != nullptr ? m_pFrame->PaneArea() : static_cast<QWidget*>(m_pFrame);
     CCreateContext context;

@@ -4,14 +4,34 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool AsksOnlyForText(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--version") == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    // Without a display Qt would abort with its own message; say it plainly instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fputs("Orrelin needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n", stderr);
-        return EXIT_FAILURE;
+        // --help and --version print and end: they need no screen.
+        if (AsksOnlyForText(argc, argv)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else {
+            // Without a display Qt would abort with its own message; say it plainly instead.
+            std::fputs("Orrelin needs a graphical display (DISPLAY or WAYLAND_DISPLAY is not set).\n",
+                       stderr);
+            return EXIT_FAILURE;
+        }
     }
     QApplication application(argc, argv);
     COrrelinApp app;

@@ -7,13 +7,11 @@
 #include "app/splashwindow.h"
 #include "framework/afxres.h"
 #include "framework/cmdui.h"
-#include "framework/recentfilelist.h"
 #include "framework/stringtable.h"
 #include "framework/winapp.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -81,12 +79,6 @@ CMainFrame::CMainFrame()
             ui->SetCheck(widget != nullptr && !widget->isHidden() ? 1 : 0);
         });
     }
-    // "Recent File" stays gray until the list holds a file.
-    MapUpdate(ID_FILE_MRU_FILE1, [](CCmdUI* ui) {
-        CWinApp* app = AfxGetApp();
-        CRecentFileList* list = app != nullptr ? app->GetRecentFileList() : nullptr;
-        ui->Enable(list != nullptr && !list->Files().isEmpty());
-    });
 }
 
 CMainFrame::~CMainFrame()
@@ -161,46 +153,20 @@ BOOL CMainFrame::CreateMenus()
                 action->setCheckable(true);
             menu->addAction(action);
             if (entry.id == ID_FILE_MRU_FILE1) {
-                // The placeholder and up to three more files follow each other.
-                m_pFileMenu = menu;
+                // The placeholder and up to three more files follow each other; the update
+                // pass shows the recent-file list in them.
                 m_pRecentFiles[0] = action;
                 for (UINT i = 1; i < 4; ++i) {
                     m_pRecentFiles[i] = CommandAction(ID_FILE_MRU_FILE1 + i);
                     m_pRecentFiles[i]->setVisible(false);
                     menu->addAction(m_pRecentFiles[i]);
                 }
-                connect(menu, &QMenu::aboutToShow, this, [this] { UpdateRecentFileMenu(); });
             }
             break;
         }
         }
     }
-    UpdateRecentFileMenu();
     return TRUE;
-}
-
-void CMainFrame::UpdateRecentFileMenu()
-{
-    if (m_pRecentFiles[0] == nullptr)
-        return;
-    CWinApp* app = AfxGetApp();
-    CRecentFileList* list = app != nullptr ? app->GetRecentFileList() : nullptr;
-    const QStringList files = list != nullptr ? list->Files() : QStringList();
-    for (int i = 0; i < 4; ++i) {
-        QAction* action = m_pRecentFiles[i];
-        if (i < files.size()) {
-            QString shown = QDir::toNativeSeparators(files[i]);
-            shown.replace(u'&', QStringLiteral("&&"));
-            action->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
-            action->setVisible(true);
-        } else if (i == 0) {
-            action->setText(QStringLiteral("Recent File"));
-            action->setEnabled(false);
-            action->setVisible(true);
-        } else {
-            action->setVisible(false);
-        }
-    }
 }
 
 void CMainFrame::CreateAccelerators()

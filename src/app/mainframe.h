@@ -48,10 +48,8 @@ private:
     BOOL CreateStatusBar();
     // Sets the text, prompt and tooltip of command `id`'s action from the tables.
     QAction* CommandAction(UINT id, const QString& menuText = QString());
-    void UpdateRecentFileMenu();
     void LeaveHelpMode();
 
-    QMenu* m_pFileMenu = nullptr;
     QAction* m_pRecentFiles[4] = {};
     QLabel* m_pIndicators[3] = {};
     CHelpWindow* m_pHelpWindow = nullptr;

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
@@ -25,8 +24,6 @@ CSplashWindow::~CSplashWindow()
 {
     if (s_pSplashWindow == this)
         s_pSplashWindow = nullptr;
-    if (qApp != nullptr)
-        qApp->removeEventFilter(this);
 }
 
 void CSplashWindow::EnableSplash(BOOL enable)
@@ -61,7 +58,6 @@ bool CSplashWindow::Create(QWidget* owner)
     show();
     if (!isVisible())
         return false;
-    qApp->installEventFilter(this);
     m_timer.start(kTimerInterval, this);
     return true;
 }
@@ -86,7 +82,6 @@ void CSplashWindow::HideSplash()
     if (s_pSplashWindow == this)
         s_pSplashWindow = nullptr;
     m_timer.stop();
-    qApp->removeEventFilter(this);
     close();  // WA_DeleteOnClose: deleted once the event that hid it is done with
     if (QWidget* main = AfxGetMainWnd(); main != nullptr && main->isVisible())
         main->repaint();
@@ -107,15 +102,4 @@ BOOL CSplashWindow::FilterAppMessage(QObject* /*target*/, QEvent* event)
     default:
         return FALSE;
     }
-}
-
-bool CSplashWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // A shortcut fires before the key press is delivered; claiming the key here makes it
-    // arrive as a plain press, which the application's filter then uses up.
-    if (event->type() == QEvent::ShortcutOverride && s_pSplashWindow == this) {
-        event->accept();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -31,8 +31,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
-    // Keeps a key press from firing a shortcut while the splash is up.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit CSplashWindow(QWidget* owner);

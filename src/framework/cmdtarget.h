@@ -19,7 +19,8 @@ public:
 
     // With `ui` null: runs the handler of `id` if this target (or what it routes to)
     // has one. With `ui`: runs the update handler, or enables the command when only a
-    // command handler exists. Returns whether the command was handled.
+    // command handler exists. Returns whether the command was handled. With a probing
+    // `ui` (m_bProbe): runs nothing, answers whether a command handler exists.
     virtual BOOL OnCmdMsg(UINT id, CCmdUI* ui);
 
     void BeginWaitCursor();
@@ -29,6 +30,7 @@ protected:
     void MapCommand(UINT id, std::function<void()> handler);
     void MapUpdate(UINT id, std::function<void(CCmdUI*)> handler);
     void MapCommandRange(UINT first, UINT last, std::function<void(UINT)> handler);
+    void MapUpdateRange(UINT first, UINT last, std::function<void(CCmdUI*)> handler);
     // This target's own map only.
     BOOL DispatchOwn(UINT id, CCmdUI* ui);
 
@@ -37,4 +39,6 @@ private:
     QHash<UINT, std::function<void(CCmdUI*)>> m_updates;
     struct Range { UINT first; UINT last; std::function<void(UINT)> handler; };
     QList<Range> m_ranges;
+    struct UpdateRange { UINT first; UINT last; std::function<void(CCmdUI*)> handler; };
+    QList<UpdateRange> m_updateRanges;
 };

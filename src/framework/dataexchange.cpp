@@ -79,17 +79,21 @@ namespace {
 // already there stays (and fails validation when stored) instead of being cut.
 class LimitTextValidator final : public QValidator {
 public:
-    LimitTextValidator(QLineEdit* edit, int maxChars) : QValidator(edit), m_pEdit(edit), m_nMax(maxChars) {}
+    LimitTextValidator(QLineEdit* edit, int maxChars)
+        : QValidator(edit), m_nMax(maxChars), m_nLength(edit->text().size())
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { m_nLength = text.size(); });
+    }
     State validate(QString& input, int&) const override
     {
-        if (input.size() <= m_nMax || input.size() <= m_pEdit->text().size())
+        if (input.size() <= m_nMax || input.size() <= m_nLength)
             return Acceptable;
         return Invalid;
     }
 
 private:
-    QLineEdit* m_pEdit;
     int m_nMax;
+    qsizetype m_nLength;  // of the text before the edit being validated
 };
 
 QWidget* PrepareControl(CDataExchange* dx, int id)

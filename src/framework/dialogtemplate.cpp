@@ -160,7 +160,8 @@ QWidget* MakeRichEdit(const DialogControl& c, QWidget* parent)
 QWidget* MakeListBox(const DialogControl& c, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
-    list->setSortingEnabled(c.HasStyle(QStringLiteral("sort")));
+    // Qt's sorting is case-sensitive; the program keeps a sorted list in order itself.
+    list->setProperty("sorted", c.HasStyle(QStringLiteral("sort")));
     list->setSelectionMode(c.HasStyle(QStringLiteral("multiplesel")) ? QAbstractItemView::MultiSelection
                                                                      : QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(c.HasStyle(QStringLiteral("vscroll")) ? Qt::ScrollBarAsNeeded

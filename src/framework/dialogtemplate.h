@@ -49,7 +49,8 @@ struct DialogControl {
 //   combobox:    dropdownlist (not editable; otherwise editable), sort, vscroll;
 //                h is the height of the dropped-down list, the closed box takes its
 //                natural height
-//   listbox:     sort, vscroll, border, clientedge, multiplesel
+//   listbox:     sort (the property "sorted": the code that fills it keeps the entries in
+//                case-insensitive order), vscroll, border, clientedge, multiplesel
 //   listview:    report, singlesel, showselalways, border, clientedge
 //   picture:     blackframe, clientedge, modalframe (a sunken border), notify
 //

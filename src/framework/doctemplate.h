@@ -2,6 +2,7 @@
 
 #include "framework/cmdtarget.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,10 +40,14 @@ public:
     CSingleDocTemplate(UINT resourceId, DocFactory doc, FrameFactory frame, ViewFactory view);
     ~CSingleDocTemplate() override;
 
-    // Empty `pathName`: a new document. Asks to save a modified document first.
+    // Empty `pathName`: a new document. Asks to save a modified document first. The first
+    // call makes the document, the frame (LoadFrame of the resource id) and its first
+    // view (pane AFX_IDW_PANE_FIRST); later calls reuse them. Then every view of the
+    // frame runs its initial update. Null when cancelled or failed.
     CDocument* OpenDocumentFile(const QString& pathName, BOOL makeVisible = TRUE) override;
     CDocument* GetOnlyDocument() const override { return m_pOnlyDoc; }
-    CFrameWnd* GetFrame() const { return m_pFrame; }
+    CFrameWnd* GetFrame() const;
+    // "Untitled" (the document name of the template string, when it has one).
     void SetDefaultTitle(CDocument* doc);
 
 private:
@@ -50,6 +55,10 @@ private:
     FrameFactory m_frameFactory;
     ViewFactory m_viewFactory;
     CDocument* m_pOnlyDoc = nullptr;
-    CFrameWnd* m_pFrame = nullptr;
+    // Makes the frame with its first view joined to `doc`; null on failure.
+    CFrameWnd* CreateFrame(CDocument* doc);
+    void DestroyDocumentAndFrame();
+
+    QPointer<QObject> m_pFrame;  // the frame (a CFrameWnd); it may be deleted by others
     int m_nUntitledCount = 0;
 };

@@ -6,7 +6,9 @@
 #include <QString>
 
 class CArchive;
+class CCmdUI;
 class CDocTemplate;
+class CException;
 class CView;
 
 // Document base: title, path, modified flag, its views, Serialize-based Open and Save.
@@ -18,10 +20,13 @@ public:
 
     virtual void Serialize(CArchive& ar);
     virtual BOOL OnNewDocument();
+    // Opens the file (a failure is reported, nothing changes), empties the document and
+    // reads it with Serialize; the modified flag is cleared once the whole file is read.
     virtual BOOL OnOpenDocument(const QString& pathName);
     // Writes through a temporary file that replaces `pathName` only once the whole
     // content is written and Serialize did not abort the archive.
     virtual BOOL OnSaveDocument(const QString& pathName);
+    // The frame is closing: empties the document. The template owns the object.
     virtual void OnCloseDocument();
     virtual void DeleteContents();
     // Asks "Save changes to <title>?" (Yes/No/Cancel) when modified; FALSE on Cancel
@@ -43,10 +48,22 @@ public:
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     void SetDocTemplate(CDocTemplate* docTemplate) { m_pDocTemplate = docTemplate; }
 
+    // Empty `pathName`: Save As (asks for a name). `replace`: the document takes the name.
     BOOL DoSave(const QString& pathName, BOOL replace = TRUE);
+    // Save under the current name; an untitled or read-only document asks for a name.
     BOOL DoFileSave();
     void OnFileSave();
     void OnFileSaveAs();
+    // The mail command (57612): no mail system is known here, so its update handler
+    // disables and hides it.
+    void OnFileSendMail();
+    void OnUpdateFileSendMail(CCmdUI* ui);
+
+protected:
+    // Tells the user why a save or an open failed; `defaultText` when the failure has no
+    // message of its own (a user exception has told the user already).
+    virtual void ReportSaveLoadException(const QString& pathName, const CException* e, BOOL saving,
+                                         const QString& defaultText);
 
 private:
     QString m_strTitle;

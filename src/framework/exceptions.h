@@ -15,7 +15,8 @@ public:
     virtual const char* GetRuntimeClassName() const { return "CException"; }
     // The description; empty when the exception has none.
     virtual QString GetErrorMessage() const { return m_strDescription; }
-    // Shows the description (or the framework's "no message" text) with AfxMessageBox.
+    // Shows the description with AfxMessageBox; without one, string `messageId`, or when
+    // that is 0 (or missing) the framework's "no message" text. Returns the answer.
     int ReportError(UINT type = MB_OK, UINT messageId = 0) const;
 
 protected:
@@ -61,6 +62,7 @@ class CDBException : public CException {
 public:
     CDBException(SQLRETURN retCode, const QString& error, const QString& stateNativeOrigin = QString());
     const char* GetRuntimeClassName() const override { return "CDBException"; }
+    QString GetErrorMessage() const override { return m_strError; }
     SQLRETURN m_nRetCode;
     QString m_strError;
     QString m_strStateNativeOrigin;

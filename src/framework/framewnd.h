@@ -2,13 +2,18 @@
 
 #include "framework/cmdtarget.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
 
+class CCmdUI;
 class CDocument;
 class CView;
 class QAction;
+class QMenu;
 class QStatusBar;
+class QTimer;
+class QToolBar;
 
 struct CREATESTRUCT {
     int x = 0, y = 0, cx = 0, cy = 0;
@@ -27,8 +32,10 @@ public:
     CFrameWnd();
     ~CFrameWnd() override;
 
-    // Creates the window: PreCreateWindow, OnCreate (whose -1 fails the creation).
+    // Creates the window: PreCreateWindow, OnCreate (whose -1 fails the creation), then
+    // the size asked for in PreCreateWindow, capped to the screen's available area.
     virtual BOOL LoadFrame(UINT resourceId);
+    // Fills in the default size (two thirds of the screen's available area).
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     virtual int OnCreate(CREATESTRUCT* cs);
 
@@ -37,15 +44,24 @@ public:
     CDocument* GetActiveDocument() const;
     // Lays the pane with the id AFX_IDW_PANE_FIRST over the whole client area.
     virtual void RecalcLayout(BOOL notify = TRUE);
+    // The central widget that holds the views (exists from construction).
     QWidget* PaneArea() const { return m_pPaneArea; }
+    // Every view in the frame (hidden ones too) runs OnInitialUpdate; the first pane
+    // becomes the active view when there is none; shown when `makeVisible`.
     void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
+    // The caption: "<document title> - <window title of the resource string>".
+    virtual void OnUpdateFrameTitle(BOOL addToTitle);
 
     BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
     // Routes `id` as a command; returns whether some target handled it.
     BOOL SendCommand(UINT id);
+    // The update pass over every action.
     void UpdateCommandUI();
+    // Runs the update pass whenever `menu` is about to show.
+    void ConnectMenuUpdates(QMenu* menu);
 
-    // The action of command `id` (made on first use).
+    // The action of command `id` (made on first use, added to the frame so that its
+    // shortcut works; status tip and tooltip from the string table).
     QAction* Action(UINT id);
     const QHash<UINT, QAction*>& Actions() const { return m_actions; }
 
@@ -56,14 +72,29 @@ public:
 
     // Toolbar and status bar commands 59392, 59393.
     void OnBarCheck(UINT id);
+    // The bars the frame has (null when none was made); never creates one.
+    QToolBar* GetToolBar() const;
+    QStatusBar* GetStatusBar() const;
 
 protected:
+    // Asks the document to save (Cancel keeps the window), closes the document, closes.
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void OnUpdateControlBarMenu(CCmdUI* ui);
     QString m_strIdleText;
+    QString m_strTitle;  // window title of the resource string
+    UINT m_nIDResource = 0;
 
 private:
+    // Applies the answer of the command's targets to `action`; returns its enabled state.
+    bool UpdateAction(UINT id, QAction* action);
+    void OnAboutToBlock();
+
     CView* m_pActiveView = nullptr;
     QWidget* m_pPaneArea = nullptr;
     QHash<UINT, QAction*> m_actions;
     bool m_bCreated = false;
+    bool m_bInUpdate = false;
+    QElapsedTimer m_lastUpdate;
+    QTimer* m_pUpdateTimer = nullptr;
 };

@@ -431,10 +431,12 @@ char* CListModel::Allocate(size_t bytes, uint64_t& location)
 
 void CListModel::CompactIfWasteful()
 {
+    if (m_nWaste < (size_t(8) << 20))
+        return;
     size_t used = 0;
     for (const Chunk& c : m_chunks)
         used += c.used;
-    if (m_nWaste < (size_t(8) << 20) || m_nWaste * 2 < used)
+    if (m_nWaste * 2 < used)
         return;
     // Rewrite every live record into fresh chunks.
     std::vector<Chunk> old;

@@ -38,7 +38,13 @@ public:
 
     int Record(const MessageBoxRecord& box);
     void Clear();
+
+private:
+    CMessageRecorder* m_pPrevious;  // recorders nest; the innermost one answers
 };
+
+// Without a recorder, under the offscreen platform (where nobody could answer), no box
+// runs: the answer that loses nothing is returned (IDOK, IDCANCEL, or IDNO for Yes/No).
 
 // Shows a box owned by the main window with the application title as caption; an
 // MB_OK box that names no icon gets the exclamation icon.

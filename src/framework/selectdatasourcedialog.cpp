@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <algorithm>
+
 CSelectDataSourceDialog::CSelectDataSourceDialog(QWidget* parent) : CDialog(IDD, parent)
 {
     setObjectName(QStringLiteral("SelectDataSourceDialog"));
@@ -66,8 +68,16 @@ void CSelectDataSourceDialog::FillLists(const QString& select)
         return;
     user->clear();
     system->clear();
-    user->addItems(DataSources(SQL_FETCH_FIRST_USER));
-    system->addItems(DataSources(SQL_FETCH_FIRST_SYSTEM));
+    auto fill = [](QListWidget* list, QStringList names) {
+        if (list->property("sorted").toBool()) {
+            std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+            });
+        }
+        list->addItems(names);
+    };
+    fill(user, DataSources(SQL_FETCH_FIRST_USER));
+    fill(system, DataSources(SQL_FETCH_FIRST_SYSTEM));
     for (QListWidget* list : {user, system}) {
         const QList<QListWidgetItem*> found = list->findItems(select, Qt::MatchExactly);
         if (!select.isEmpty() && !found.isEmpty()) {

@@ -21,6 +21,8 @@ struct CCreateContext {
 constexpr UINT WS_CHILD = 0x40000000;
 constexpr UINT WS_VISIBLE = 0x10000000;
 constexpr UINT WS_BORDER = 0x00800000;
+constexpr UINT SW_PARENTCLOSING = 1;
+constexpr UINT SW_PARENTOPENING = 3;
 
 // A view of a document inside the frame. Routes commands to itself, then its document.
 class CView : public QWidget, public CCmdTarget {
@@ -38,6 +40,7 @@ public:
     virtual BOOL Create(const QString& windowName, UINT style, const QRect& rect, QWidget* parent,
                         UINT id, CCreateContext* context);
 
+    // Called by the frame's InitialUpdateFrame (File New, File Open): OnUpdate(null, 0).
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* sender, long hint);
     virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
@@ -45,7 +48,8 @@ public:
     BOOL OnCmdMsg(UINT id, CCmdUI* ui) override;
 
     UINT GetDlgCtrlID() const { return m_nID; }
-    void SetDlgCtrlID(UINT id) { m_nID = id; }
+    // Also stored as the widget's "dlgCtrlId" property, so the view is found by id.
+    void SetDlgCtrlID(UINT id);
 
     // The window's own box: owned by this view (or no owner while it has no window),
     // caption the application title when empty, no icon added.
@@ -60,7 +64,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    // WM_SHOWWINDOW: called when the view is shown or hidden.
+    // WM_SHOWWINDOW: called when the view is shown or hidden; `status` is 0 when the
+    // view itself was shown or hidden, SW_PARENTOPENING / SW_PARENTCLOSING when it came
+    // from the window system.
     virtual void OnShowWindow(BOOL show, UINT status);
 
 private:

@@ -180,9 +180,13 @@ void COrrelinView::OnShowWindow(BOOL show, UINT status)
 
 void COrrelinView::keyPressEvent(QKeyEvent* event)
 {
-    // A character typed while the form itself, none of its controls, has the focus.
-    if (event != nullptr && !event->text().isEmpty() && event->text().at(0).isPrint()
-        && QApplication::focusWidget() == this)
+    // A character for the form itself. One that a focused control passed on to its parent
+    // is the control's, not the form's. Tab, Return and Escape belong to the dialog
+    // navigation and never arrive as characters.
+    static const QString navigation = QStringLiteral("\t\r\n\x1b");
+    const QWidget* focus = QApplication::focusWidget();
+    const bool fromControl = focus != nullptr && focus != this && isAncestorOf(focus);
+    if (event != nullptr && !event->text().isEmpty() && !navigation.contains(event->text().at(0)) && !fromControl)
         AfxMessageBox(QStringLiteral("onchar"), MB_OK);
     CFormView::keyPressEvent(event);
 }

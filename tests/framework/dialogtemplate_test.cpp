@@ -163,7 +163,8 @@ TEST(DialogTemplate, BuildsControlsWithIdsGeometryAndStates)
     EXPECT_NE(qobject_cast<QRadioButton*>(FindDlgItem(&parent, 18)), nullptr);
     auto* list = qobject_cast<QListWidget*>(FindDlgItem(&parent, 19));
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->isSortingEnabled());
+    EXPECT_TRUE(list->property("sorted").toBool());
+    EXPECT_FALSE(list->isSortingEnabled());  // Qt's own sort is case-sensitive
     EXPECT_EQ(parent.font().family(), t.Font().family());
 }
 
@@ -176,7 +177,7 @@ TEST(DialogTemplate, TabOrderIsTemplateOrderAndOnlyTabStopsTakeTab)
     EXPECT_EQ(FindDlgItem(&parent, 10)->focusPolicy(), Qt::StrongFocus);
     QList<int> chain;
     QWidget* w = FindDlgItem(&parent, 10);
-    for (int i = 0; i < 12 && w != nullptr; ++i) {
+    for (int i = 0; i < 500 && w != nullptr; ++i) {
         if (GetDlgCtrlId(w) != -1 && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
             chain += GetDlgCtrlId(w);
         w = w->nextInFocusChain();

@@ -1,3 +1,4 @@
+#include "framework/combobox.h"
 #include "framework/dialoganswerer.h"
 #include "framework/logindialog.h"
 #include "framework/messageservice.h"
@@ -224,7 +225,11 @@ TEST_F(OdbcPromptTest, NewCreatesAUserDataSourceThatIsListedAndChosen)
     m_answerer.answers += [](CDialog& d) { Click(d, CSelectDataSourceDialog::IDC_NEW); };
     m_answerer.answers += [database](CDialog& d) {
         EXPECT_EQ(d.objectName(), "NewDataSourceDialog");
-        EXPECT_EQ(d.GetDlgItemText(CNewDataSourceDialog::IDC_DRIVER), "SQLite3");
+        auto* drivers = qobject_cast<CComboBox*>(d.GetDlgItem(CNewDataSourceDialog::IDC_DRIVER));
+        ASSERT_NE(drivers, nullptr);
+        EXPECT_EQ(drivers->GetCurSel(), 0);  // the first installed driver to start with
+        EXPECT_NE(drivers->FindString(-1, "SQLite3"), CB_ERR);
+        drivers->SetCurSel(drivers->FindString(-1, "SQLite3"));
         Type(d, CNewDataSourceDialog::IDC_NAME, "Fresh One");
         d.SetDlgItemText(CNewDataSourceDialog::IDC_ATTRIBUTES, "Database=" + database + "\n\nNoCreat = 1\n");
         Click(d, IDOK);

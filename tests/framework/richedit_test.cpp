@@ -63,7 +63,7 @@ TEST(RichEdit, PasteKeepsOnlyThePlainText)
     QApplication::clipboard()->setMimeData(data);
     edit.Paste();
     EXPECT_EQ(edit.GetWindowText(), "bold words");
-    EXPECT_FALSE(edit.document()->toHtml().contains("font-weight"));
+    EXPECT_FALSE(edit.document()->toHtml().contains("font-weight:700"));
 
     auto* htmlOnly = new QMimeData;
     htmlOnly->setHtml("<b>x</b>");

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -388,6 +389,30 @@ TEST(OdbcText, ForbiddenDataSourceCharacters)
         EXPECT_FALSE(OdbcText::IsValidDataSourceName(QStringLiteral("a%1b").arg(QChar(c)))) << c;
     for (const char* ok : {"", "sample", "My Data Source", "a-b_c.d", "Bergstr\xC3\xB6m"})
         EXPECT_TRUE(OdbcText::IsValidDataSourceName(QString::fromUtf8(ok))) << ok;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormTest, CharacterOnTheFormItselfSaysOnchar)
+{
+    StartView();
+    QApplication::setActiveWindow(frame);
+    view->setFocus();
+    recorder.Clear();
+
+    QTest::keyClick(view, Qt::Key_A);
+    EXPECT_EQ(BoxTexts(), QStringList({"onchar"}));
+
+    // A key that a focused control leaves alone travels on to the form: not the form's.
+    recorder.Clear();
+    view->m_btnTables->setEnabled(true);
+    view->m_btnTables->setFocus();
+    if (QApplication::focusWidget() != view->m_btnTables)
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    QTest::keyClick(view->m_btnTables, Qt::Key_A);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_P(RunFaults, ShowWhatTheUserMustSee)
 {
     const FaultCase& c = GetParam();
     OdbcFixture::Attributes rules = c.rules;
-    rules.append({"FaultWhen", "FROM r"});  // the catalog's statements stay untouched
+    rules.append(qMakePair(QStringLiteral("FaultWhen"), QStringLiteral("FROM r")));  // the catalog's statements stay untouched
     ConnectFault(QString::fromLatin1(kRows), rules);
     Run(QStringLiteral("SELECT 'before', 'run'"));
     ASSERT_EQ(RowCount(), QStringLiteral("1"));

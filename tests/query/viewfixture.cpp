@@ -22,6 +22,9 @@ const QString kEntry = QStringLiteral("LastDatabase");
 
 }  // namespace
 
+ViewFixture::ViewFixture() = default;
+ViewFixture::~ViewFixture() = default;
+
 void ViewFixture::SetUp()
 {
     // Each test begins with an empty profile and no data sources.

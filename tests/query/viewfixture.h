@@ -20,6 +20,8 @@ class CWinApp;
 // private one (support/odbcfixture.h); every test starts with no data sources.
 class ViewFixture : public ::testing::Test {
 protected:
+    ViewFixture();
+    ~ViewFixture() override;
     void SetUp() override;
     void TearDown() override;
 

@@ -1,0 +1,419 @@
+#include "framework/winapp.h"
+
+#include "framework/afxres.h"
+#include "framework/cmdui.h"
+#include "framework/commandlineinfo.h"
+#include "framework/doctemplate.h"
+#include "framework/document.h"
+#include "framework/framewnd.h"
+#include "framework/recentfilelist.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSettings>
+
+namespace {
+
+CWinApp* g_pApp = nullptr;
+
+}  // namespace
+
+std::function<QString(const CFileDialogRequest&)> CWinApp::s_fileDialogAnswerer;
+
+// Offers key and mouse-button presses to PreTranslateMessage once each: an event that
+// travels from the window to the widget and up to its parents is one press.
+class CWinApp::EventFilter final : public QObject {
+public:
+    explicit EventFilter(CWinApp* app) : m_pApp(app) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            return OfferKey(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::KeyRelease:
+            m_keySeen = false;
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            return OfferMouse(watched, static_cast<QMouseEvent*>(event));
+        case QEvent::MouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonRelease:
+            m_mouseSeen = false;
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool OfferKey(QObject* watched, QKeyEvent* event)
+    {
+        if (m_keySeen && m_keyTimestamp == event->timestamp() && m_key == event->key()
+            && m_keyModifiers == event->modifiers()) {
+            if (m_keyEaten && event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            return m_keyEaten;
+        }
+        bool eat = false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Shown as the key press it is, before any shortcut can run.
+            QKeyEvent press(QEvent::KeyPress, event->key(), event->modifiers(), event->nativeScanCode(),
+                            event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
+                            event->isAutoRepeat(), quint16(event->count()), event->device());
+            press.setTimestamp(event->timestamp());
+            eat = m_pApp->PreTranslateMessage(watched, &press) != FALSE;
+            if (eat)
+                event->accept();  // no shortcut; the key press that follows is eaten too
+        } else {
+            eat = m_pApp->PreTranslateMessage(watched, event) != FALSE;
+        }
+        m_keySeen = true;
+        m_keyTimestamp = event->timestamp();
+        m_key = event->key();
+        m_keyModifiers = event->modifiers();
+        m_keyEaten = eat;
+        return eat;
+    }
+
+    bool OfferMouse(QObject* watched, QMouseEvent* event)
+    {
+        if (m_mouseSeen && m_mouseTimestamp == event->timestamp() && m_mouseButton == event->button()
+            && m_mouseGlobal == event->globalPosition())
+            return m_mouseEaten;
+        const bool eat = m_pApp->PreTranslateMessage(watched, event) != FALSE;
+        m_mouseSeen = true;
+        m_mouseTimestamp = event->timestamp();
+        m_mouseButton = event->button();
+        m_mouseGlobal = event->globalPosition();
+        m_mouseEaten = eat;
+        return eat;
+    }
+
+    CWinApp* m_pApp;
+    bool m_keySeen = false;
+    quint64 m_keyTimestamp = 0;
+    int m_key = 0;
+    Qt::KeyboardModifiers m_keyModifiers;
+    bool m_keyEaten = false;
+    bool m_mouseSeen = false;
+    quint64 m_mouseTimestamp = 0;
+    Qt::MouseButton m_mouseButton = Qt::NoButton;
+    QPointF m_mouseGlobal;
+    bool m_mouseEaten = false;
+};
+
+CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
+{
+    g_pApp = this;
+    const QStringList args = QCoreApplication::instance() != nullptr ? QCoreApplication::arguments() : QStringList();
+    m_arguments = args.mid(1);
+    // Until SetRegistryKey names the company, the profile is kept under the title alone.
+    m_pProfile = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_pszAppName);
+
+    MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+    MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](UINT id) { OnOpenRecentFile(id); });
+    MapUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CCmdUI* ui) { OnUpdateRecentFileMenu(ui); });
+
+    if (qApp != nullptr) {
+        m_pFilter = new EventFilter(this);
+        qApp->installEventFilter(m_pFilter);
+    }
+}
+
+CWinApp::~CWinApp()
+{
+    DestroyDocTemplate();
+    if (m_pFilter != nullptr) {
+        if (qApp != nullptr)
+            qApp->removeEventFilter(m_pFilter);
+        delete m_pFilter;
+    }
+    delete m_pRecentFileList;
+    if (g_pApp == this)
+        g_pApp = nullptr;
+}
+
+void CWinApp::DestroyDocTemplate()
+{
+    // The frame (with its views) goes before the document it shows.
+    delete m_pDocTemplate;
+    m_pDocTemplate = nullptr;
+}
+
+BOOL CWinApp::InitInstance()
+{
+    return TRUE;
+}
+
+int CWinApp::ExitInstance()
+{
+    if (m_pRecentFileList != nullptr)
+        m_pRecentFileList->WriteList();
+    if (m_pProfile)
+        m_pProfile->sync();
+    return m_nExitCode;
+}
+
+int CWinApp::Run()
+{
+    m_nExitCode = QApplication::exec();
+    DestroyDocTemplate();
+    return ExitInstance();
+}
+
+BOOL CWinApp::PreTranslateMessage(QObject*, QEvent*)
+{
+    return FALSE;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    info.ParseArguments(m_arguments);
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
+{
+    switch (info.m_nShellCommand) {
+    case CCommandLineInfo::FileNew:
+    case CCommandLineInfo::FileDDE:  // no DDE conversation here: start as for a new document
+        if (!OnCmdMsg(ID_FILE_NEW, nullptr))
+            OnFileNew();
+        return m_pMainWnd != nullptr ? TRUE : FALSE;
+    case CCommandLineInfo::FileOpen:
+        return OpenDocumentFile(info.m_strFileName) != nullptr ? TRUE : FALSE;
+    case CCommandLineInfo::FilePrint:
+    case CCommandLineInfo::FilePrintTo: {
+        // Open without showing, print, and end.
+        CDocument* doc = m_pDocTemplate != nullptr ? m_pDocTemplate->OpenDocumentFile(info.m_strFileName, FALSE)
+                                                   : nullptr;
+        if (doc != nullptr) {
+            if (auto* frame = qobject_cast<CFrameWnd*>(m_pMainWnd))
+                frame->SendCommand(ID_FILE_PRINT_DIRECT);
+        }
+        return FALSE;
+    }
+    case CCommandLineInfo::AppRegister:
+        Register();
+        return FALSE;
+    case CCommandLineInfo::AppUnregister:
+        Unregister();
+        return FALSE;
+    case CCommandLineInfo::FileNothing:
+        return TRUE;
+    }
+    return TRUE;
+}
+
+BOOL CWinApp::Register()
+{
+    return TRUE;
+}
+
+BOOL CWinApp::Unregister()
+{
+    return TRUE;
+}
+
+void CWinApp::SetRegistryKey(const QString& company)
+{
+    m_pszRegistryKey = company;
+    if (m_pProfile)
+        m_pProfile->sync();
+    m_pProfile = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, company, m_pszAppName);
+}
+
+void CWinApp::LoadStdProfileSettings(UINT maxMru)
+{
+    delete m_pRecentFileList;
+    m_pRecentFileList = nullptr;
+    if (maxMru == 0)
+        return;
+    m_pRecentFileList = new CRecentFileList(int(maxMru));
+    m_pRecentFileList->ReadList();
+}
+
+QString CWinApp::GetProfileString(const QString& section, const QString& entry, const QString& defaultValue) const
+{
+    if (!m_pProfile)
+        return defaultValue;
+    return m_pProfile->value(section + QLatin1Char('/') + entry, defaultValue).toString();
+}
+
+BOOL CWinApp::WriteProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    if (!m_pProfile)
+        return FALSE;
+    if (entry.isNull())
+        m_pProfile->remove(section);
+    else
+        m_pProfile->setValue(section + QLatin1Char('/') + entry, value);
+    m_pProfile->sync();
+    return m_pProfile->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)
+{
+    if (docTemplate == m_pDocTemplate)
+        return;
+    // One template in this program; a second replaces the first.
+    DestroyDocTemplate();
+    m_pDocTemplate = docTemplate;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const QString& fileName)
+{
+    if (m_pDocTemplate == nullptr || fileName.isEmpty())
+        return nullptr;
+    const QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    // The file that is already the document is not read again.
+    if (CDocument* doc = m_pDocTemplate->GetOnlyDocument(); doc != nullptr && !doc->GetPathName().isEmpty()
+                                                           && doc->GetPathName() == path) {
+        if (auto* frame = qobject_cast<CFrameWnd*>(m_pMainWnd)) {
+            frame->show();
+            frame->activateWindow();
+        }
+        return doc;
+    }
+    return m_pDocTemplate->OpenDocumentFile(path);
+}
+
+void CWinApp::AddToRecentFileList(const QString& pathName)
+{
+    if (m_pRecentFileList != nullptr)
+        m_pRecentFileList->Add(pathName);
+}
+
+BOOL CWinApp::DoPromptFileName(QString& fileName, const QString& title, BOOL open, CDocTemplate* docTemplate)
+{
+    CFileDialogRequest request;
+    request.open = open != FALSE;
+    request.title = title;
+    request.fileName = fileName;
+    QString filterName;
+    QString filterExt;
+    if (docTemplate != nullptr) {
+        docTemplate->GetDocString(filterName, CDocTemplate::filterName);
+        docTemplate->GetDocString(filterExt, CDocTemplate::filterExt);
+    }
+    if (!filterName.isEmpty())
+        request.filters.append(filterName);
+    request.filters.append(QStringLiteral("All Files (*)"));
+    if (filterExt.startsWith(QLatin1Char('.')))
+        request.defaultSuffix = filterExt.mid(1);
+
+    QString answer;
+    if (s_fileDialogAnswerer) {
+        answer = s_fileDialogAnswerer(request);
+    } else if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return FALSE;  // nobody could answer a real dialog
+    } else {
+        QFileDialog dialog(AfxGetMainWnd(), title);
+        dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setNameFilters(request.filters);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        if (!request.fileName.isEmpty())
+            dialog.selectFile(request.fileName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return FALSE;
+        answer = dialog.selectedFiles().constFirst();
+    }
+    if (answer.isEmpty())
+        return FALSE;
+    if (!request.open && !request.defaultSuffix.isEmpty() && QFileInfo(answer).suffix().isEmpty())
+        answer += QLatin1Char('.') + request.defaultSuffix;
+    fileName = answer;
+    return TRUE;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (m_pDocTemplate != nullptr)
+        m_pDocTemplate->OpenDocumentFile(QString());
+}
+
+void CWinApp::OnFileOpen()
+{
+    QString fileName;
+    if (!DoPromptFileName(fileName, QStringLiteral("Open"), TRUE, m_pDocTemplate))
+        return;
+    OpenDocumentFile(fileName);
+}
+
+QPrinter* CWinApp::GetPrinter()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_pPrinter.get();
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QPrintDialog dialog(GetPrinter(), AfxGetMainWnd());
+    dialog.setWindowTitle(QStringLiteral("Print Setup"));
+    dialog.exec();
+}
+
+void CWinApp::OnAppExit()
+{
+    if (m_pMainWnd != nullptr)
+        m_pMainWnd->close();
+}
+
+void CWinApp::OnOpenRecentFile(UINT id)
+{
+    if (m_pRecentFileList == nullptr)
+        return;
+    const int index = int(id - ID_FILE_MRU_FILE1);
+    const QString path = m_pRecentFileList->Files().value(index);
+    if (path.isEmpty())
+        return;
+    if (OpenDocumentFile(path) == nullptr) {
+        // The failure has been reported; the entry that led to it goes (it may have moved).
+        const int now = int(m_pRecentFileList->Files().indexOf(path));
+        m_pRecentFileList->Remove(now);
+    }
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* ui)
+{
+    const int index = int(ui->m_nID - ID_FILE_MRU_FILE1);
+    const QStringList files = m_pRecentFileList != nullptr ? m_pRecentFileList->Files() : QStringList();
+    if (index < files.size()) {
+        ui->SetText(m_pRecentFileList->GetMenuText(index));
+        ui->SetVisible(true);
+        ui->Enable(TRUE);
+        return;
+    }
+    if (index == 0) {
+        // Nothing to show: the placeholder, grayed.
+        ui->SetText(QStringLiteral("Recent File"));
+        ui->SetVisible(true);
+        ui->Enable(FALSE);
+        return;
+    }
+    ui->SetVisible(false);
+    ui->Enable(FALSE);
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_pApp;
+}
+
+QWidget* AfxGetMainWnd()
+{
+    return g_pApp != nullptr ? g_pApp->m_pMainWnd : nullptr;
+}

@@ -1,0 +1,163 @@
+#include "app/correlinapp.h"
+#include "app/mainframe.h"
+#include "app/splashwindow.h"
+#include "catalog/tableview.h"
+#include "document/correlindoc.h"
+#include "framework/afx.h"
+#include "framework/doctemplate.h"
+#include "framework/messageservice.h"
+#include "query/correlinview.h"
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// One start of the program with the command line `arguments`.
+class StartUpTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_app = std::make_unique<COrrelinApp>(); }
+
+    void TearDown() override
+    {
+        CloseProgram();
+        delete CSplashWindow::Current();
+        CSplashWindow::EnableSplash(FALSE);
+    }
+
+    BOOL Start(const QStringList& arguments)
+    {
+        m_app->m_arguments = arguments;
+        return m_app->InitInstance();
+    }
+
+    void CloseProgram()
+    {
+        if (m_app == nullptr)
+            return;
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_app->m_pMainWnd))
+            frame->close();
+        m_app.reset();
+    }
+
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_app->m_pMainWnd); }
+
+    COrrelinDoc* Document() const
+    {
+        CDocTemplate* docTemplate = m_app->GetDocTemplate();
+        return docTemplate != nullptr ? dynamic_cast<COrrelinDoc*>(docTemplate->GetOnlyDocument()) : nullptr;
+    }
+
+    static QString WriteDocument(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = TestEnv::Root() + QLatin1Char('/') + name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+        return path;
+    }
+
+    CMessageRecorder m_recorder;
+    std::unique_ptr<COrrelinApp> m_app;
+};
+
+TEST_F(StartUpTest, AnOrdinaryStartMakesBothViewsOfOneDocument)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_NE(CSplashWindow::Current(), nullptr);
+
+    auto* hidden = dynamic_cast<CTableView*>(m_app->m_pHiddenView);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->GetDlgCtrlID(), 59649u);
+    EXPECT_EQ(hidden->windowTitle(), QStringLiteral("AnyWindowName"));
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_EQ(hidden->GetParentFrame(), frame);
+
+    auto* queryView = dynamic_cast<COrrelinView*>(frame->GetActiveView());
+    ASSERT_NE(queryView, nullptr);
+    EXPECT_EQ(queryView->GetDlgCtrlID(), 59648u);
+    EXPECT_TRUE(queryView->isVisible());
+    EXPECT_TRUE(queryView->m_bQueryViewShown);
+
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(hidden->GetDocument(), doc);
+    EXPECT_EQ(queryView->GetDocument(), doc);
+    EXPECT_TRUE(doc->GetViews().contains(hidden));
+    EXPECT_EQ(doc->m_pTableView, hidden);
+    EXPECT_EQ(doc->m_pQueryView, queryView);
+    EXPECT_TRUE(frame->acceptDrops());
+}
+
+TEST_F(StartUpTest, AFileOnTheCommandLineIsTheDocumentTheSecondViewJoins)
+{
+    // Query "SELECT 42", data source "Nowhere": two counted strings.
+    const QString path = WriteDocument(QStringLiteral("start.orv"), QByteArray("\x09SELECT 42\x07Nowhere"));
+    ASSERT_TRUE(Start({path}));
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(QFileInfo(doc->GetPathName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    // Loaded before any view existed, then taken over by the query view.
+    EXPECT_FALSE(doc->m_bPendingLoad);
+    ASSERT_NE(doc->m_pQueryView, nullptr);
+    EXPECT_EQ(doc->m_pQueryView->m_strQuery, QStringLiteral("SELECT 42"));
+    ASSERT_NE(m_app->m_pHiddenView, nullptr);
+    EXPECT_EQ(m_app->m_pHiddenView->GetDocument(), doc);
+    EXPECT_EQ(doc->m_pTableView, m_app->m_pHiddenView);
+}
+
+TEST_F(StartUpTest, AFileThatCannotBeOpenedEndsTheStartWithoutTheSecondView)
+{
+    EXPECT_FALSE(Start({TestEnv::Root() + QStringLiteral("/missing.orv")}));
+    EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+    EXPECT_EQ(m_app->GetStartExitCode(), 1);
+    EXPECT_FALSE(m_recorder.boxes.isEmpty());  // the framework said why
+}
+
+class AutomationStartTest : public StartUpTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AutomationStartTest, ShowsNoSplashAndMakesNoWindow)
+{
+    EXPECT_FALSE(Start({QString::fromLatin1(GetParam())}));
+    EXPECT_EQ(m_app->GetStartExitCode(), 0);
+    EXPECT_FALSE(CSplashWindow::IsEnabled());
+    EXPECT_EQ(CSplashWindow::Current(), nullptr);
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+    EXPECT_TRUE(m_recorder.boxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, AutomationStartTest,
+                         ::testing::Values("/Embedding", "/Automation", "-Embedding", "/automation"));
+
+TEST_F(StartUpTest, VersionAndHelpPrintAndEnd)
+{
+    struct Case {
+        const char* argument;
+        const char* startsWith;
+    };
+    for (const Case& c : {Case{"--version", "Orrelin " ORRELIN_VERSION "\n"}, Case{"--help", "Usage: orrelin"}}) {
+        SCOPED_TRACE(c.argument);
+        m_app = std::make_unique<COrrelinApp>();
+        std::fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        const BOOL started = Start({QString::fromLatin1(c.argument)});
+        std::fflush(stdout);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(started);
+        EXPECT_EQ(m_app->GetStartExitCode(), 0);
+        EXPECT_EQ(out.rfind(c.startsWith, 0), 0u) << out;
+        EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    }
+}
+
+}  // namespace
