@@ -140,7 +140,7 @@ BOOL CMainFrame::CreateMenus()
         switch (entry.kind) {
         case MenuEntry::Popup:
             menu = menuBar()->addMenu(entry.text);
-            connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+            ConnectMenuUpdates(menu);
             break;
         case MenuEntry::Separator:
             menu->addSeparator();

@@ -5,6 +5,7 @@
 #include "framework/listctrl.h"
 #include "framework/richeditctrl.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
 #include <QFontMetrics>
@@ -339,8 +340,17 @@ QList<QWidget*> CDialogTemplate::Build(QWidget* parent) const
     QList<QWidget*> widgets;
     widgets.reserve(controls.size());
     QWidget* lastFocusable = nullptr;
+    QButtonGroup* radioGroup = nullptr;
     for (const DialogControl& c : controls) {
         QWidget* widget = MakeControl(c, parent);
+        // Radio buttons are exclusive within a group: from a "group" control to the next.
+        if (c.HasStyle(QStringLiteral("group")))
+            radioGroup = nullptr;
+        if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+            if (radioGroup == nullptr)
+                radioGroup = new QButtonGroup(parent);
+            radioGroup->addButton(radio);
+        }
         widget->setFont(Font());
         QRect rect = ToPixels(c.x, c.y, c.w, c.h);
         if (auto* combo = qobject_cast<CComboBox*>(widget)) {

@@ -211,6 +211,24 @@ TEST(DialogTemplate, MnemonicOfALabelFocusesTheNextControl)
     EXPECT_EQ(qobject_cast<QLabel*>(widgets.at(2))->buddy(), nullptr);
 }
 
+TEST(DialogTemplate, RadioButtonsAreExclusiveWithinAGroup)
+{
+    const CDialogTemplate t = CDialogTemplate::Parse(QStringLiteral(
+        "template\t905\tX\t100\t60\tMS Sans Serif\t8\t\n"
+        "radiobutton\t1040\tUp\t5\t5\t30\t8\tgroup\n"
+        "radiobutton\t1041\tDown\t5\t15\t30\t8\t\n"
+        "radiobutton\t1042\tOther\t5\t25\t30\t8\tgroup\n"));
+    QWidget parent;
+    t.Build(&parent);
+    auto radio = [&](int id) { return qobject_cast<QRadioButton*>(FindDlgItem(&parent, id)); };
+    radio(1040)->click();
+    radio(1042)->click();
+    EXPECT_TRUE(radio(1040)->isChecked());  // another group
+    radio(1041)->click();
+    EXPECT_FALSE(radio(1040)->isChecked());
+    EXPECT_TRUE(radio(1042)->isChecked());
+}
+
 TEST(DialogTemplate, RegisteredTemplatesLoadAheadOfResources)
 {
     CDialogTemplate::Register(902, QStringLiteral("template\t902\tReg\t10\t10\tMS Sans Serif\t8\t\n"));

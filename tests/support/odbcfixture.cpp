@@ -12,6 +12,8 @@
 
 #include <odbcinst.h>
 
+#include <algorithm>
+
 namespace OdbcFixture {
 
 namespace {
@@ -118,7 +120,22 @@ void InstallDrivers()
         MakeSection(FAULT_DRIVER, {{"Description", "Orrelin fault-injecting test driver"},
                                    {"Driver", ORRELIN_FAULT_DRIVER}}),
     };
-    WriteIni(DriverIniPath(), drivers);
+    // Other drivers a test has added stay.
+    QList<IniSection> sections = ReadIni(DriverIniPath());
+    bool changed = false;
+    for (const IniSection& driver : drivers) {
+        auto found = std::find_if(sections.begin(), sections.end(),
+                                  [&](const IniSection& section) { return section.name == driver.name; });
+        if (found == sections.end()) {
+            sections.append(driver);
+            changed = true;
+        } else if (found->lines != driver.lines) {
+            *found = driver;
+            changed = true;
+        }
+    }
+    if (changed)
+        WriteIni(DriverIniPath(), sections);
 }
 
 void AddDataSource(Scope scope, const QString& name, const QString& driver, const Attributes& attributes)
@@ -235,11 +252,13 @@ QString MakeSampleDatabase(const QString& fileName)
 
 QString SqliteConnectionString(const QString& databasePath)
 {
+    InstallDrivers();
     return QStringLiteral("Driver=%1;Database=%2;NoCreat=1;StepAPI=1").arg(SQLITE_DRIVER, databasePath);
 }
 
 QString PgConnectionString(const QString& database, bool withPassword)
 {
+    InstallDrivers();
     const PgServer pg = Pg();
     QString text = QStringLiteral("Driver={%1};Servername=%2;Port=%3;Database=%4;Username=%5")
                        .arg(PG_DRIVER, pg.host, pg.port, database.isEmpty() ? pg.database : database, pg.user);

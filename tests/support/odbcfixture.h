@@ -52,8 +52,8 @@ QString UserIniPath();
 QString SystemIniPath();
 QString IniPath(Scope scope);
 
-// Writes odbcinst.ini with the three drivers above (real library paths). The Add functions
-// below call it; calling it again is harmless.
+// Writes odbcinst.ini with the three drivers above (real library paths) unless it is there.
+// The Add and ConnectionString functions below call it; calling it again is harmless.
 void InstallDrivers();
 
 // Adds a data source, or replaces the one of that name in the same file (keeping its place);
