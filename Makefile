@@ -2,6 +2,7 @@
 # Each target first installs the Debian packages it needs (scripts/install-deps.sh).
 
 SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := run
 .PHONY: run test bench build deps clean
 

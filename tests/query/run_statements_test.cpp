@@ -128,15 +128,15 @@ TEST_F(RunStatements, AnEmptyQueryBoxRunsNothing)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT id FROM items"));
-    QApplication::setActiveWindow(frame);
     view->m_listResults->setFocus();
+    ASSERT_EQ(frame->focusWidget(), view->m_listResults);
     recorder.Clear();
 
     Run(QString());
     ASSERT_EQ(recorder.boxes.size(), 1);
     EXPECT_EQ(recorder.boxes[0].text, QStringLiteral("Must Have SOMETHING In The Query TextBox!"));
     EXPECT_EQ(recorder.boxes[0].type, MB_OK);
-    EXPECT_EQ(QApplication::focusWidget(), view->m_editQuery);
+    EXPECT_EQ(frame->focusWidget(), view->m_editQuery);
     EXPECT_EQ(view->m_listResults->GetItemCount(), 3);  // nothing ran
     EXPECT_EQ(RowCount(), QStringLiteral("3"));
 }
