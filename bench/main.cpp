@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -77,7 +78,14 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const Size sizes[] = {{"100k", "rows100k", 100000}, {"1M", "rows1m", 1000000}};
+    // A row count on the command line runs that size alone (for profiling).
+    std::vector<Size> sizes{{"100k", "rows100k", 100000}, {"1M", "rows1m", 1000000}};
+    if (argc > 1) {
+        const long long rows = QByteArray(argv[1]).toLongLong();
+        if (rows <= 0)
+            Fail(QStringLiteral("usage: orrelin_bench [rows]"));
+        sizes = {{argv[1], "rowsn", rows}};
+    }
     QElapsedTimer making;
     making.start();
     for (const Size& size : sizes) {

@@ -16,8 +16,8 @@ done
 targets=("$@")
 
 # Parallel compile jobs: the cores, but no more than the memory holds (a sanitized C++
-# compile of a Qt source takes up to about 1 GB).
-jobs=$(nproc)
+# compile of a Qt source takes up to about 1 GB). ORRELIN_JOBS overrides.
+jobs=${ORRELIN_JOBS:-$(nproc)}
 mem_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
 by_memory=$((mem_kb / 1000000))
 ((by_memory >= 1)) || by_memory=1

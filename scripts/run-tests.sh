@@ -43,7 +43,7 @@ fi
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY
 
-jobs=$(nproc)
+jobs=${ORRELIN_JOBS:-$(nproc)}
 status=0
 ctest=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs")
 # A session bus of the run's own, as a desktop session has.

@@ -6,7 +6,6 @@
 #include "app/resourcetables.h"
 #include "app/splashwindow.h"
 #include "framework/afxres.h"
-#include "framework/cmdui.h"
 #include "framework/stringtable.h"
 #include "framework/winapp.h"
 
@@ -22,7 +21,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
-#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QUrl>
 
@@ -70,15 +68,6 @@ CMainFrame::CMainFrame()
     // Pane keys act only inside a splitter; this frame has none.
     MapCommand(ID_NEXT_PANE, [] {});
     MapCommand(ID_PREV_PANE, [] {});
-    for (UINT bar : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR}) {
-        MapCommand(bar, [this, bar] { Guarded(kUnhandledError, [&] { OnBarCheck(bar); }); });
-        MapUpdate(bar, [this, bar](CCmdUI* ui) {
-            QWidget* widget = bar == ID_VIEW_TOOLBAR ? static_cast<QWidget*>(m_toolBar)
-                                                     : static_cast<QWidget*>(m_statusBar);
-            ui->Enable(widget != nullptr);
-            ui->SetCheck(widget != nullptr && !widget->isHidden() ? 1 : 0);
-        });
-    }
 }
 
 CMainFrame::~CMainFrame()
@@ -117,16 +106,9 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs)
 
 QAction* CMainFrame::CommandAction(UINT id, const QString& menuText)
 {
-    QAction* action = Action(id);
+    QAction* action = Action(id);  // prompt and tooltip come with it
     if (!menuText.isEmpty())
         action->setText(menuText);
-    if (AfxHasString(id)) {
-        const QString text = AfxLoadString(id);
-        const qsizetype newline = text.indexOf(u'\n');
-        action->setStatusTip(newline < 0 ? text : text.left(newline));
-        if (newline >= 0)
-            action->setToolTip(text.mid(newline + 1));
-    }
     return action;
 }
 
@@ -182,7 +164,6 @@ void CMainFrame::CreateAccelerators()
         QAction* action = CommandAction(id);
         action->setShortcuts(keys.value(id));
         action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);  // so that keys without a menu item or button work as well
     }
 }
 
@@ -192,7 +173,8 @@ BOOL CMainFrame::CreateToolBar()
     if (entries.isEmpty())
         return FALSE;
     m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
-    m_toolBar->setObjectName(QString::number(AFX_IDW_TOOLBAR));
+    m_toolBar->setObjectName(QStringLiteral("toolbar"));
+    m_toolBar->setProperty("dlgCtrlId", int(AFX_IDW_TOOLBAR));
     m_toolBar->setIconSize(QSize(16, 15));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_toolBar->setMovable(true);
@@ -217,7 +199,8 @@ BOOL CMainFrame::CreateToolBar()
 BOOL CMainFrame::CreateStatusBar()
 {
     m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(QString::number(AFX_IDW_STATUS_BAR));
+    m_statusBar->setObjectName(QStringLiteral("statusbar"));
+    m_statusBar->setProperty("dlgCtrlId", int(AFX_IDW_STATUS_BAR));
     setStatusBar(m_statusBar);
     for (int i = 0; i < 3; ++i) {
         const UINT id = kIndicatorIds[i];
@@ -290,16 +273,6 @@ void CMainFrame::LeaveHelpMode()
     QApplication::restoreOverrideCursor();
     SetIdleText(m_strSavedIdleText);
     SetMessageText(QString());
-}
-
-bool CMainFrame::event(QEvent* event)
-{
-    // Hovering a menu item or a button shows its prompt; leaving it, the idle text.
-    if (event->type() == QEvent::StatusTip) {
-        SetMessageText(static_cast<QStatusTipEvent*>(event)->tip());
-        return true;
-    }
-    return CFrameWnd::event(event);
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)

@@ -36,7 +36,6 @@ public:
     QToolBar* m_toolBar = nullptr;
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -46,7 +45,7 @@ private:
     void CreateAccelerators();
     BOOL CreateToolBar();
     BOOL CreateStatusBar();
-    // Sets the text, prompt and tooltip of command `id`'s action from the tables.
+    // The action of command `id` with its menu text.
     QAction* CommandAction(UINT id, const QString& menuText = QString());
     void LeaveHelpMode();
 

@@ -31,9 +31,9 @@ constexpr int kUpdateIntervalMs = 100;
 
 // The frame's client area: the view with the pane id AFX_IDW_PANE_FIRST covers it; the
 // other views keep their place (normally hidden).
-class PaneArea final : public QWidget {
+class FramePane final : public QWidget {
 public:
-    explicit PaneArea(QWidget* parent) : QWidget(parent) {}
+    explicit FramePane(QWidget* parent) : QWidget(parent) {}
 
     CView* FirstPane() const
     {
@@ -75,7 +75,7 @@ QRect AvailableGeometry(const QWidget* widget)
 
 CFrameWnd::CFrameWnd()
 {
-    m_pPaneArea = new PaneArea(this);
+    m_pPaneArea = new FramePane(this);
     setCentralWidget(m_pPaneArea);
     m_strIdleText = AfxLoadString(AFX_IDS_IDLEMESSAGE);
 
@@ -163,7 +163,7 @@ CDocument* CFrameWnd::GetActiveDocument() const
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    if (auto* pane = static_cast<PaneArea*>(m_pPaneArea))
+    if (auto* pane = static_cast<FramePane*>(m_pPaneArea))
         pane->Arrange();
 }
 

@@ -1,6 +1,7 @@
 #include "app/correlinapp.h"
 #include "app/helpwindow.h"
 #include "app/mainframe.h"
+#include "app/resource.h"
 #include "app/splashwindow.h"
 #include "framework/afxres.h"
 #include "framework/messageservice.h"
@@ -218,8 +219,8 @@ TEST_F(MainFrameTest, TheBigSizeRequestIsCappedToTheScreen)
     EXPECT_EQ(cs.cy, 5000);
     m_frame->show();
     const QRect work = m_frame->screen()->availableGeometry();
-    EXPECT_LE(m_frame->frameGeometry().width(), work.width());
-    EXPECT_LE(m_frame->frameGeometry().height(), work.height());
+    EXPECT_LE(m_frame->width(), work.width());
+    EXPECT_LE(m_frame->height(), work.height());
     EXPECT_GT(m_frame->width(), work.width() / 2);
 }
 

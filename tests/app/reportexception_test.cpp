@@ -1,6 +1,8 @@
 #include "app/correlinapp.h"
 #include "app/guarded.h"
 #include "framework/exceptions.h"
+
+#include <sql.h>
 #include "framework/messageservice.h"
 
 #include <gtest/gtest.h>

@@ -147,6 +147,8 @@ TEST_F(SplashWindowTest, AShortcutKeyDoesNotFireWhileItIsUp)
     QTest::keyClick(m_edit, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(triggered.count(), 0);
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
+    m_owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_owner));
     QTest::keyClick(m_edit, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(triggered.count(), 1);
 }

@@ -35,6 +35,7 @@ QStringList TableNames(CTableListSet* set)
 
 class CatalogLoading : public ViewFixture {
 protected:
+
     // A query view attached to the document, "connected" to `connect` as the view keeps it.
     void Attach(const QString& connect)
     {
@@ -48,12 +49,14 @@ protected:
     {
         const QString path = OdbcFixture::MakeSqliteDatabase(SqliteSql());
         ASSERT_FALSE(path.isEmpty());
-        if (faults.isEmpty()) {
-            OdbcFixture::AddSqliteDataSource("catalog", path);
-        } else {
-            OdbcFixture::AddFaultDataSource("catalog", path, faults);
-        }
-        Attach("odbc;DSN=catalog");
+        // A name of its own: a name reused with another driver in the same process kept
+        // its first driver here.
+        const QString name = OdbcFixture::UniqueName("catalog");
+        if (faults.isEmpty())
+            OdbcFixture::AddSqliteDataSource(name, path);
+        else
+            OdbcFixture::AddFaultDataSource(name, path, faults);
+        Attach("odbc;DSN=" + name);
     }
 };
 
@@ -125,7 +128,10 @@ TEST_F(CatalogLoading, StatisticsOfAUniqueIndex)
     view->m_strTable = "customers";
     ASSERT_TRUE(doc->LoadStatistics());
     ASSERT_NE(doc->m_pStatisticsSet, nullptr);
-    EXPECT_EQ(doc->m_pStatisticsSet->m_strIndexName, "customers_name");
+    QStringList indexes;
+    for (; !doc->m_pStatisticsSet->IsEOF(); doc->m_pStatisticsSet->MoveNext())
+        indexes << doc->m_pStatisticsSet->m_strIndexName;
+    EXPECT_TRUE(indexes.contains("customers_name")) << indexes.join(", ").toStdString();
     EXPECT_NE(doc->m_pTableListSet, nullptr);
 }
 

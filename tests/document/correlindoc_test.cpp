@@ -202,9 +202,9 @@ TEST_F(DocumentFiles, DamagedFileAtStartLeavesTheProfileSourceForTheView)
 
 TEST_F(DocumentFiles, FailedWriteIsReportedOnceAndAbortsTheArchive)
 {
-    CreateView();
-    doc->m_pQueryView = view;
+    StartView();
     view->m_editQuery->SetWindowText("SELECT 7");
+    recorder.Clear();
     QByteArray bytes;
     QBuffer readOnly(&bytes);
     readOnly.open(QIODevice::ReadOnly);

@@ -8,9 +8,12 @@
 #include "framework/dialog.h"
 #include "framework/dialoganswerer.h"
 #include "framework/logindialog.h"
+#include "framework/selectdatasourcedialog.h"
+#include "app/resource.h"
 #include "framework/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
+#include "query/odbctext.h"
 #include "support/odbcfixture.h"
 #include "support/odbcsession.h"
 #include "support/pgscratchdatabase.h"
@@ -274,12 +277,15 @@ TEST_F(ConnectionTest, PostgresWrongPasswordAnsweredWithTheRightOne)
     options.withPassword = true;
     options.password = "not-the-password";
     OdbcFixture::AddPgDataSource("pg", Scope::User, options);
-    const QString password = OdbcFixture::Pg().password;
+    const OdbcFixture::PgServer pg = OdbcFixture::Pg();
     CDialogAnswerer answerer;
-    answerer.answers << [password](CDialog& dialog) {
-        auto* box = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLoginDialog::IDC_PASSWORD));
-        ASSERT_NE(box, nullptr);
-        box->setText(password);
+    answerer.answers << [pg](CDialog& dialog) {
+        auto* user = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLoginDialog::IDC_USER));
+        auto* password = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLoginDialog::IDC_PASSWORD));
+        ASSERT_NE(user, nullptr);
+        ASSERT_NE(password, nullptr);
+        user->setText(pg.user);
+        password->setText(pg.password);
         dialog.OnOK();
     };
     CreateView();
@@ -309,6 +315,69 @@ TEST_F(ConnectionTest, PostgresConnectingTwiceLeavesOneServerSession)
     EXPECT_EQ(watcher.Query(others), "1\n");
     ASSERT_TRUE(view->Connect("scratch"));
     EXPECT_EQ(watcher.Query(others), "1\n");
+}
+
+// --- "ADD.." -------------------------------------------------------------------------------
+
+TEST_F(ConnectionTest, AddCancelledChangesNothing)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    const QString connect = view->m_strConnect;
+    CDialogAnswerer answerer;  // the selection dialog is cancelled
+
+    view->GetDlgItem(IDC_ADD_DATASOURCE)->setEnabled(true);
+    qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
+
+    EXPECT_EQ(answerer.opened, QList<UINT>({CSelectDataSourceDialog::IDD}));
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+    EXPECT_EQ(DataSourceEntries(), QStringList({"sample"}));
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, connect);
+    EXPECT_EQ(OpenDescriptorCount(db), 1 + (doc->m_database.IsOpen() ? 1 : 0));
+}
+
+TEST_F(ConnectionTest, AddNewDataSourceRebuildsTheListAndKeepsTheConnection)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    const QString connect = view->m_strConnect;
+    const int openBefore = OpenDescriptorCount(db);
+
+    CDialogAnswerer answerer;
+    // "Select Data Source": New...
+    answerer.answers << [](CDialog& dialog) {
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_NEW))->click();
+    };
+    // "Create New Data Source": a SQLite source on the same database.
+    answerer.answers << [db](CDialog& dialog) {
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(1011))->setText("added");
+        auto* drivers = qobject_cast<CComboBox*>(dialog.GetDlgItem(1012));
+        ASSERT_NE(drivers, nullptr);
+        drivers->SetCurSel(drivers->FindString(-1, OdbcFixture::SQLITE_DRIVER));
+        qobject_cast<CRichEditCtrl*>(dialog.GetDlgItem(1013))->SetWindowText("Database=" + db + "\nNoCreat=1");
+        dialog.OnOK();
+    };
+    // Back in the selection, the new source is selected: OK.
+    answerer.answers << [](CDialog& dialog) { dialog.OnOK(); };
+
+    qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
+
+    EXPECT_EQ(answerer.unanswered, 0);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+    EXPECT_EQ(DataSourceEntries(), QStringList({"added", "sample"}));
+    EXPECT_EQ(view->m_staticSourceCount->text(), "2");
+    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, connect);
+    // The temporary connection is gone again.
+    EXPECT_EQ(OpenDescriptorCount(db), openBefore);
 }
 
 // --- hostile data-source names ----------------------------------------------------------
@@ -455,8 +524,10 @@ TEST_F(DiagnosticsTest, LongMessageIsShownWhole)
     SQLSMALLINT length = 0;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, m_hstmt, 1, state, &native, whole.data(),
                                             SQLSMALLINT(whole.size()), &length)));
-    const QString delivered = QString::fromUtf8(reinterpret_cast<const char*>(whole.data()));
-    EXPECT_GT(delivered.toUtf8().size(), 512);
+    // The driver manager keeps a message of about 1000 bytes, cut wherever: ours ends at a character.
+    const QByteArray bytes(reinterpret_cast<const char*>(whole.data()));
+    EXPECT_GT(bytes.size(), 512);
+    const QString delivered = QString::fromUtf8(OdbcText::CutAtCharacter(bytes));
     EXPECT_EQ(Messages(), "Context.Message: 1\nSQLSTATE: HY000\nNativeError: 7\nDescription: " + delivered + "\n\n");
 }
 

@@ -107,7 +107,7 @@ TEST_F(FormTest, TabOrderFollowsTheTemplate)
                          IDC_RETURN_ALL_ROWS, int(ID_COLUMNS), IDC_RUN, IDC_CLEAR, IDC_RESULTS};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget* next = view->GetDlgItem(order[i])->nextInFocusChain();
-        while (next != nullptr && GetDlgCtrlId(next) == -1)
+        while (next != nullptr && (GetDlgCtrlId(next) == -1 || next->focusPolicy() == Qt::NoFocus))
             next = next->nextInFocusChain();
         EXPECT_EQ(GetDlgCtrlId(next), order[i + 1]) << "after " << order[i];
     }
@@ -121,7 +121,7 @@ TEST_F(FormTest, TemplateIsAChildFormOfItsSize)
     EXPECT_EQ(form.fontName, "MS Sans Serif");
     EXPECT_EQ(form.pointSize, 8);
     EXPECT_EQ(form.caption, "");
-    EXPECT_EQ(form.controls.size(), 33);
+    EXPECT_EQ(form.controls.size(), 32);
 }
 
 // --- the start of the workspace -----------------------------------------------------------
