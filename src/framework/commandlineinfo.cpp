@@ -1,10 +1,24 @@
 #include "framework/commandlineinfo.h"
 
+namespace {
+
+// The framework's switch words (after the '/' or '-').
+bool IsSwitchWord(const QString& word)
+{
+    static const QStringList words = {"p", "pt", "dde", "automation", "embedding", "unregister", "unregserver",
+                                      "register", "regserver", "?", "h"};
+    return words.contains(word.toLower());
+}
+
+}  // namespace
+
 void CCommandLineInfo::ParseArguments(const QStringList& args)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString param = args.at(i);
-        const bool isFlag = param.startsWith(u'/') || param.startsWith(u'-');
+        // '/' also begins every absolute path here: only the framework's own words
+        // after it are switches.
+        const bool isFlag = param.startsWith(u'-') || (param.startsWith(u'/') && IsSwitchWord(param.mid(1)));
         if (isFlag)
             param.remove(0, 1);
         ParseParam(param, isFlag ? TRUE : FALSE, i == args.size() - 1 ? TRUE : FALSE);

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-// What the command line asks for. Switches start with '/' or '-'.
+// What the command line asks for. Switches start with '-', or with '/' when the word is one
+// of the framework's (/p, /pt, /dde, /Automation, /Embedding, /Unregister, ...): any other
+// argument that starts with '/' is an absolute path.
 class CCommandLineInfo {
 public:
     enum Shell { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister,

@@ -191,10 +191,9 @@ void CListModel::Clear()
     m_rows.clear();
     m_rows.shrink_to_fit();
     FreeChunks();
-    m_staged.clear();
-    m_staged.shrink_to_fit();
+    m_stagedText = std::string();
+    m_stagedEnds = std::vector<uint32_t>();
     m_nStagedRow = -1;
-    m_nStagedCount = 0;
     m_nWaste = 0;
     m_nAnnounced = 0;
     RenumberSlotsIfEmpty();
@@ -208,10 +207,7 @@ bool CListModel::SetCell(int row, int column, std::string_view utf8)
     const int slot = m_columns[column].slot;
     if (row != m_nStagedRow)
         StageRow(row);
-    if (slot >= static_cast<int>(m_staged.size()))
-        m_staged.resize(slot + 1);
-    m_staged[slot].assign(utf8.data(), utf8.size());
-    m_nStagedCount = std::max(m_nStagedCount, slot + 1);
+    SetStagedSlot(slot, utf8);
     if (row < m_nAnnounced) {
         const QModelIndex at = index(row, column);
         emit dataChanged(at, at, {Qt::DisplayRole});
@@ -264,16 +260,19 @@ size_t CListModel::MemoryUsed() const
     size_t bytes = m_rows.capacity() * sizeof(uint64_t);
     for (const Chunk& c : m_chunks)
         bytes += c.used;
-    for (const std::string& s : m_staged)
-        bytes += s.capacity();
+    bytes += m_stagedText.capacity() + m_stagedEnds.capacity() * sizeof(uint32_t);
     return bytes;
 }
 
 std::string_view CListModel::Slot(int row, int slot) const
 {
     const uint64_t location = m_rows[row];
-    if (location == kStaged)
-        return slot < m_nStagedCount ? std::string_view(m_staged[slot]) : std::string_view();
+    if (location == kStaged) {
+        if (slot >= static_cast<int>(m_stagedEnds.size()))
+            return {};
+        const uint32_t begin = slot == 0 ? 0 : m_stagedEnds[slot - 1];
+        return std::string_view(m_stagedText.data() + begin, m_stagedEnds[slot] - begin);
+    }
     if (location == kEmptyRow)
         return {};
     return RecordSlot(location, slot);
@@ -281,9 +280,14 @@ std::string_view CListModel::Slot(int row, int slot) const
 
 // A record: uint16 header (cell count, kWideFlag when offsets are 32-bit), then the end
 // offset of every cell, then the cells' bytes back to back.
+const char* CListModel::RecordAt(uint64_t location) const
+{
+    return m_chunks[location >> 32].data + (location & 0xFFFFFFFFu);
+}
+
 std::string_view CListModel::RecordSlot(uint64_t location, int slot) const
 {
-    return SlotOf(m_chunks[location >> 32].data + (location & 0xFFFFFFFFu), slot);
+    return SlotOf(RecordAt(location), slot);
 }
 
 std::string_view CListModel::SlotOf(const char* p, int slot)
@@ -318,7 +322,11 @@ size_t CListModel::RecordSize(uint64_t location) const
 {
     if (location == kStaged || location == kEmptyRow)
         return 0;
-    const char* p = m_chunks[location >> 32].data + (location & 0xFFFFFFFFu);
+    return RecordSizeOf(RecordAt(location));
+}
+
+size_t CListModel::RecordSizeOf(const char* p)
+{
     uint16_t header;
     std::memcpy(&header, p, sizeof header);
     const int count = header & ~kWideFlag;
@@ -340,70 +348,85 @@ void CListModel::StageRow(int row)
 {
     CommitStaged();
     const uint64_t location = m_rows[row];
-    const int wanted = std::max(m_nSlots, 1);
-    if (static_cast<int>(m_staged.size()) < wanted)
-        m_staged.resize(wanted);
-    int count = 0;
+    m_stagedText.clear();
+    m_stagedEnds.clear();
     if (location != kEmptyRow) {
-        const char* p = m_chunks[location >> 32].data + (location & 0xFFFFFFFFu);
+        const char* p = RecordAt(location);
         uint16_t header;
         std::memcpy(&header, p, sizeof header);
-        count = header & ~kWideFlag;
-        if (static_cast<int>(m_staged.size()) < count)
-            m_staged.resize(count);
-        for (int s = 0; s < count; ++s) {
-            const std::string_view cell = RecordSlot(location, s);
-            m_staged[s].assign(cell.data(), cell.size());
+        const int count = header & ~kWideFlag;
+        m_stagedEnds.resize(count);
+        const char* ends = p + sizeof header;
+        if (header & kWideFlag) {
+            std::memcpy(m_stagedEnds.data(), ends, 4 * size_t(count));
+        } else {
+            for (int s = 0; s < count; ++s) {
+                uint16_t e;
+                std::memcpy(&e, ends + 2 * s, 2);
+                m_stagedEnds[s] = e;
+            }
         }
+        const char* text = ends + (header & kWideFlag ? 4 : 2) * size_t(count);
+        m_stagedText.assign(text, count == 0 ? 0 : m_stagedEnds[count - 1]);
         m_nWaste += RecordSize(location);
     }
     m_nStagedRow = row;
-    m_nStagedCount = count;
     m_rows[row] = kStaged;
+}
+
+void CListModel::SetStagedSlot(int slot, std::string_view utf8)
+{
+    const auto count = static_cast<int>(m_stagedEnds.size());
+    const auto size = static_cast<uint32_t>(utf8.size());
+    if (slot >= count) {
+        // The usual case: cells set left to right, each appended.
+        const auto end = static_cast<uint32_t>(m_stagedText.size());
+        m_stagedEnds.resize(slot, end);
+        m_stagedText.append(utf8.data(), utf8.size());
+        m_stagedEnds.push_back(end + size);
+        return;
+    }
+    const uint32_t begin = slot == 0 ? 0 : m_stagedEnds[slot - 1];
+    const uint32_t old = m_stagedEnds[slot] - begin;
+    m_stagedText.replace(begin, old, utf8.data(), utf8.size());
+    for (int s = slot; s < count; ++s)
+        m_stagedEnds[s] = m_stagedEnds[s] - old + size;
 }
 
 void CListModel::CommitStaged()
 {
     if (m_nStagedRow < 0)
         return;
-    int count = m_nStagedCount;
-    while (count > 0 && m_staged[count - 1].empty())
+    auto count = static_cast<int>(m_stagedEnds.size());
+    while (count > 0 && m_stagedEnds[count - 1] == (count > 1 ? m_stagedEnds[count - 2] : 0))
         --count;
-    m_rows[m_nStagedRow] = count == 0 ? kEmptyRow : WriteRecord(m_staged, count);
-    for (int s = 0; s < m_nStagedCount; ++s)
-        m_staged[s].clear();
+    m_rows[m_nStagedRow] = count == 0 ? kEmptyRow : WriteRecord(m_stagedEnds.data(), count, m_stagedText.data());
+    m_stagedText.clear();
+    m_stagedEnds.clear();
     m_nStagedRow = -1;
-    m_nStagedCount = 0;
     CompactIfWasteful();
 }
 
-uint64_t CListModel::WriteRecord(const std::vector<std::string>& cells, int count)
+uint64_t CListModel::WriteRecord(const uint32_t* ends, int count, const char* text)
 {
-    size_t text = 0;
-    for (int s = 0; s < count; ++s)
-        text += cells[s].size();
-    const bool wide = text > 0xFFFF;
+    const uint32_t bytes = ends[count - 1];
+    const bool wide = bytes > 0xFFFF;
     const size_t offsetSize = wide ? 4 : 2;
-    const size_t size = sizeof(uint16_t) + offsetSize * count + text;
+    const size_t size = sizeof(uint16_t) + offsetSize * count + bytes;
     uint64_t location;
     char* p = Allocate(size, location);
     const uint16_t header = static_cast<uint16_t>(count | (wide ? kWideFlag : 0));
     std::memcpy(p, &header, sizeof header);
-    char* ends = p + sizeof header;
-    char* out = ends + offsetSize * count;
-    uint32_t end = 0;
-    for (int s = 0; s < count; ++s) {
-        const std::string& cell = cells[s];
-        std::memcpy(out, cell.data(), cell.size());
-        out += cell.size();
-        end += static_cast<uint32_t>(cell.size());
-        if (wide) {
-            std::memcpy(ends + 4 * s, &end, 4);
-        } else {
-            const uint16_t e = static_cast<uint16_t>(end);
-            std::memcpy(ends + 2 * s, &e, 2);
+    char* out = p + sizeof header;
+    if (wide) {
+        std::memcpy(out, ends, 4 * size_t(count));
+    } else {
+        for (int s = 0; s < count; ++s) {
+            const auto e = static_cast<uint16_t>(ends[s]);
+            std::memcpy(out + 2 * s, &e, 2);
         }
     }
+    std::memcpy(out + offsetSize * count, text, bytes);
     return location;
 }
 
@@ -438,25 +461,29 @@ void CListModel::CompactIfWasteful()
         used += c.used;
     if (m_nWaste * 2 < used)
         return;
-    // Rewrite every live record into fresh chunks.
+    // Copy every live record into fresh chunks; on failure everything stays as it was.
     std::vector<Chunk> old;
     old.swap(m_chunks);
+    const size_t oldFill = m_nFill;
     m_nFill = SIZE_MAX;
-    std::vector<std::string> cells;
-    for (uint64_t& r : m_rows) {
-        if (r == kStaged || r == kEmptyRow)
-            continue;
-        const char* p = old[r >> 32].data + (r & 0xFFFFFFFFu);
-        uint16_t header;
-        std::memcpy(&header, p, sizeof header);
-        const int count = header & ~kWideFlag;
-        cells.resize(count);
-        for (int s = 0; s < count; ++s) {
-            const std::string_view cell = SlotOf(p, s);
-            cells[s].assign(cell.data(), cell.size());
+    std::vector<uint64_t> moved(m_rows);
+    try {
+        for (uint64_t& r : moved) {
+            if (r == kStaged || r == kEmptyRow)
+                continue;
+            const char* from = old[r >> 32].data + (r & 0xFFFFFFFFu);
+            const size_t size = RecordSizeOf(from);
+            uint64_t location;
+            std::memcpy(Allocate(size, location), from, size);
+            r = location;
         }
-        r = WriteRecord(cells, count);
+    } catch (const std::bad_alloc&) {
+        FreeChunks();
+        m_chunks.swap(old);
+        m_nFill = oldFill;
+        return;
     }
+    m_rows.swap(moved);
     for (Chunk& c : old)
         munmap(c.data, c.size);
     m_nWaste = 0;

@@ -74,24 +74,27 @@ private:
     std::string_view Slot(int row, int slot) const;
     std::string_view RecordSlot(uint64_t location, int slot) const;
     static std::string_view SlotOf(const char* record, int slot);
+    const char* RecordAt(uint64_t location) const;
     void StageRow(int row);
+    void SetStagedSlot(int slot, std::string_view utf8);
     void CommitStaged();
-    uint64_t WriteRecord(const std::vector<std::string>& cells, int count);
+    uint64_t WriteRecord(const uint32_t* ends, int count, const char* text);
     char* Allocate(size_t bytes, uint64_t& location);
     size_t RecordSize(uint64_t location) const;
+    static size_t RecordSizeOf(const char* record);
     void CompactIfWasteful();
     void FreeChunks();
     void RenumberSlotsIfEmpty();
-    void AnnounceRows();
 
     QList<Column> m_columns;
     int m_nSlots = 0;
     std::vector<uint64_t> m_rows;           // per row: chunk << 32 | offset, or kStaged / kEmptyRow
     std::vector<Chunk> m_chunks;
     size_t m_nFill = SIZE_MAX;              // the chunk small records go to
+    // The staged row: its cells' bytes back to back in slot order, and each slot's end.
     int m_nStagedRow = -1;
-    int m_nStagedCount = 0;                 // slots in use in the staging area
-    std::vector<std::string> m_staged;      // cells of the staged row, by slot
+    std::string m_stagedText;
+    std::vector<uint32_t> m_stagedEnds;
     size_t m_nWaste = 0;                    // bytes of records no row points to any more
     int m_nAnnounced = 0;                   // rows the views know of
     int m_nAppendDepth = 0;

@@ -40,8 +40,16 @@ public:
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             return OfferKey(watched, static_cast<QKeyEvent*>(event));
+        case QEvent::Shortcut:
+            // The key that led here was eaten: its shortcut does not run either.
+            if (m_eatShortcut) {
+                m_eatShortcut = false;
+                return true;
+            }
+            return false;
         case QEvent::KeyRelease:
             m_keySeen = false;
+            m_eatShortcut = false;
             return false;
         case QEvent::MouseButtonPress:
         case QEvent::NonClientAreaMouseButtonPress:
@@ -73,7 +81,8 @@ private:
             press.setTimestamp(event->timestamp());
             eat = m_pApp->PreTranslateMessage(watched, &press) != FALSE;
             if (eat)
-                event->accept();  // no shortcut; the key press that follows is eaten too
+                event->accept();  // the key press that may follow is eaten too
+            m_eatShortcut = eat;
         } else {
             eat = m_pApp->PreTranslateMessage(watched, event) != FALSE;
         }
@@ -105,6 +114,7 @@ private:
     int m_key = 0;
     Qt::KeyboardModifiers m_keyModifiers;
     bool m_keyEaten = false;
+    bool m_eatShortcut = false;
     bool m_mouseSeen = false;
     quint64 m_mouseTimestamp = 0;
     Qt::MouseButton m_mouseButton = Qt::NoButton;

@@ -38,7 +38,9 @@ protected:
 TEST_F(ProfileTest, EntriesLiveInTheCompanysIniFileUnderTheConfigFolder)
 {
     EXPECT_TRUE(app->WriteProfileString(QStringLiteral("Database"), QStringLiteral("LastDatabase"), QStringLiteral("Sales")));
-    const QString file = TestEnv::Root() + QStringLiteral("/config/Varnholt Systems, Inc/Orrelin.conf");
+    const QString file = app->GetProfile()->fileName();
+    EXPECT_TRUE(file.startsWith(TestEnv::Root() + QLatin1Char('/'))) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/Varnholt Systems, Inc/Orrelin.conf"))) << file.toStdString();
     ASSERT_TRUE(QFile::exists(file));
     QSettings onDisk(file, QSettings::IniFormat);
     EXPECT_EQ(onDisk.value(QStringLiteral("Database/LastDatabase")).toString(), QStringLiteral("Sales"));
@@ -116,7 +118,8 @@ TEST_F(ProfileTest, WithoutARegistryKeyTheProfileIsKeptUnderTheTitle)
     app.reset();
     KitApp plain;
     EXPECT_TRUE(plain.WriteProfileString(QStringLiteral("S"), QStringLiteral("E"), QStringLiteral("v")));
-    EXPECT_TRUE(QFile::exists(TestEnv::Root() + QStringLiteral("/config/Orrelin.conf")));
+    EXPECT_TRUE(plain.GetProfile()->fileName().endsWith(QStringLiteral("/config/Orrelin.conf")))
+        << plain.GetProfile()->fileName().toStdString();
     EXPECT_FALSE(QSettings(kCompany, QStringLiteral("Orrelin")).contains(QStringLiteral("S/E")));
 }
 

@@ -8,10 +8,12 @@
 #include "document/correlindoc.h"
 #include "framework/combobox.h"
 #include "framework/dataexchange.h"
+#include "framework/dialoganswerer.h"
 #include "framework/dialogtemplate.h"
 #include "framework/framewnd.h"
 #include "framework/listctrl.h"
 #include "framework/richeditctrl.h"
+#include "framework/winapp.h"
 #include "query/correlinview.h"
 #include "query/odbctext.h"
 #include "support/odbcfixture.h"
@@ -413,6 +415,22 @@ TEST_F(FormTest, CharacterOnTheFormItselfSaysOnchar)
         GTEST_SKIP() << "no keyboard focus on this platform";
     QTest::keyClick(view->m_btnTables, Qt::Key_A);
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The profile belongs to the application object; a view hosted without one still starts
+// and ends.
+TEST_F(FormTest, StartsAndEndsWithoutAnApplicationObject)
+{
+    CDialogAnswerer answerer;
+    app.reset();
+    StartView();
+    EXPECT_EQ(view->m_strDataSource, "");
+    EXPECT_FALSE(view->m_bConnected);
+    DestroyView();
 }
 
 }  // namespace
