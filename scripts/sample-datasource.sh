@@ -47,3 +47,18 @@ StepAPI=1
 INI
 odbcinst -i -s -h -f "$template" >/dev/null
 echo "Added the user ODBC data source \"$dsn\" ($db)"
+
+# Let the first start connect to it: the program reconnects to the profile's "LastDatabase",
+# which a new user does not have yet. An existing entry is left alone.
+config_home=${XDG_CONFIG_HOME:-}
+[[ -n "$config_home" ]] || config_home=$HOME/.config
+profile="$config_home/Varnholt Systems, Inc/Orrelin.conf"
+if [[ ! -f "$profile" ]] || ! grep -q '^LastDatabase=' "$profile"; then
+    mkdir -p "$(dirname "$profile")"
+    if [[ -f "$profile" ]] && grep -q '^\[Database\]$' "$profile"; then
+        sed -i "/^\[Database\]\$/a LastDatabase=$dsn" "$profile"
+    else
+        [[ ! -s "$profile" ]] || echo >>"$profile"
+        printf '[Database]\nLastDatabase=%s\n' "$dsn" >>"$profile"
+    fi
+fi

@@ -28,8 +28,10 @@ CWinApp* g_pApp = nullptr;
 
 std::function<QString(const CFileDialogRequest&)> CWinApp::s_fileDialogAnswerer;
 
-// Offers key and mouse-button presses to PreTranslateMessage once each: an event that
-// travels from the window to the widget and up to its parents is one press.
+// Offers key and mouse-button presses to PreTranslateMessage once each. One press reaches
+// the filter several times (as a shortcut override, as the key press, while it travels
+// from the window to the widget and up to its parents): all of that until its release is
+// the one press, eaten or not as decided at its first sight.
 class CWinApp::EventFilter final : public QObject {
 public:
     explicit EventFilter(CWinApp* app) : m_pApp(app) {}
@@ -42,21 +44,19 @@ public:
             return OfferKey(watched, static_cast<QKeyEvent*>(event));
         case QEvent::Shortcut:
             // The key that led here was eaten: its shortcut does not run either.
-            if (m_eatShortcut) {
-                m_eatShortcut = false;
-                return true;
-            }
+            return m_keyActive && m_keyEaten;
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() && key->key() == m_key)
+                m_keyActive = false;
             return false;
-        case QEvent::KeyRelease:
-            m_keySeen = false;
-            m_eatShortcut = false;
-            return false;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::NonClientAreaMouseButtonPress:
             return OfferMouse(watched, static_cast<QMouseEvent*>(event));
         case QEvent::MouseButtonRelease:
         case QEvent::NonClientAreaMouseButtonRelease:
-            m_mouseSeen = false;
+            m_mouseActive = false;
             return false;
         default:
             return false;
@@ -66,59 +66,45 @@ public:
 private:
     bool OfferKey(QObject* watched, QKeyEvent* event)
     {
-        if (m_keySeen && m_keyTimestamp == event->timestamp() && m_key == event->key()
-            && m_keyModifiers == event->modifiers()) {
-            if (m_keyEaten && event->type() == QEvent::ShortcutOverride)
-                event->accept();
-            return m_keyEaten;
+        const bool samePress = m_keyActive && m_key == event->key() && m_keyModifiers == event->modifiers()
+                               && !event->isAutoRepeat();
+        if (!samePress) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Shown as the key press it is, before any shortcut can run.
+                QKeyEvent press(QEvent::KeyPress, event->key(), event->modifiers(), event->nativeScanCode(),
+                                event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
+                                event->isAutoRepeat(), quint16(event->count()), event->device());
+                press.setTimestamp(event->timestamp());
+                m_keyEaten = m_pApp->PreTranslateMessage(watched, &press) != FALSE;
+            } else {
+                m_keyEaten = m_pApp->PreTranslateMessage(watched, event) != FALSE;
+            }
+            m_keyActive = true;
+            m_key = event->key();
+            m_keyModifiers = event->modifiers();
         }
-        bool eat = false;
-        if (event->type() == QEvent::ShortcutOverride) {
-            // Shown as the key press it is, before any shortcut can run.
-            QKeyEvent press(QEvent::KeyPress, event->key(), event->modifiers(), event->nativeScanCode(),
-                            event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
-                            event->isAutoRepeat(), quint16(event->count()), event->device());
-            press.setTimestamp(event->timestamp());
-            eat = m_pApp->PreTranslateMessage(watched, &press) != FALSE;
-            if (eat)
-                event->accept();  // the key press that may follow is eaten too
-            m_eatShortcut = eat;
-        } else {
-            eat = m_pApp->PreTranslateMessage(watched, event) != FALSE;
-        }
-        m_keySeen = true;
-        m_keyTimestamp = event->timestamp();
-        m_key = event->key();
-        m_keyModifiers = event->modifiers();
-        m_keyEaten = eat;
-        return eat;
+        if (m_keyEaten && event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        return m_keyEaten;
     }
 
     bool OfferMouse(QObject* watched, QMouseEvent* event)
     {
-        if (m_mouseSeen && m_mouseTimestamp == event->timestamp() && m_mouseButton == event->button()
-            && m_mouseGlobal == event->globalPosition())
-            return m_mouseEaten;
-        const bool eat = m_pApp->PreTranslateMessage(watched, event) != FALSE;
-        m_mouseSeen = true;
-        m_mouseTimestamp = event->timestamp();
-        m_mouseButton = event->button();
-        m_mouseGlobal = event->globalPosition();
-        m_mouseEaten = eat;
-        return eat;
+        if (!m_mouseActive || m_mouseButton != event->button()) {
+            m_mouseEaten = m_pApp->PreTranslateMessage(watched, event) != FALSE;
+            m_mouseActive = true;
+            m_mouseButton = event->button();
+        }
+        return m_mouseEaten;
     }
 
     CWinApp* m_pApp;
-    bool m_keySeen = false;
-    quint64 m_keyTimestamp = 0;
+    bool m_keyActive = false;
     int m_key = 0;
     Qt::KeyboardModifiers m_keyModifiers;
     bool m_keyEaten = false;
-    bool m_eatShortcut = false;
-    bool m_mouseSeen = false;
-    quint64 m_mouseTimestamp = 0;
+    bool m_mouseActive = false;
     Qt::MouseButton m_mouseButton = Qt::NoButton;
-    QPointF m_mouseGlobal;
     bool m_mouseEaten = false;
 };
 

@@ -134,13 +134,15 @@ TEST_F(ListFixture, EditsOfEarlierRowsKeepEveryOtherCell)
     }
     // Enough rewrites of committed rows that the storage compacts itself along the way.
     const QString big = Repeat(QStringLiteral("z"), 5000);
-    for (int pass = 0; pass < 12; ++pass)
+    for (int pass = 0; pass < 14; ++pass)
         for (int r = 0; r < 300; r += 2)
             list->SetItemText(r, 1, big + QString::number(pass));
+    // Without compacting, the replaced texts alone would hold over 10 MB.
+    EXPECT_LT(model->MemoryUsed(), size_t(4) << 20);
     for (int r = 0; r < 300; ++r) {
         SCOPED_TRACE(r);
         EXPECT_EQ(list->GetItemText(r, 0), QStringLiteral("a%1").arg(r));
-        EXPECT_EQ(list->GetItemText(r, 1), r % 2 == 0 ? big + QStringLiteral("11") : QStringLiteral("b%1").arg(r));
+        EXPECT_EQ(list->GetItemText(r, 1), r % 2 == 0 ? big + QStringLiteral("13") : QStringLiteral("b%1").arg(r));
         EXPECT_EQ(list->GetItemText(r, 2), QStringLiteral("c%1").arg(r));
     }
 }

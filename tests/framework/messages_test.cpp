@@ -200,15 +200,16 @@ TEST_F(PreTranslateTest, AnEatenKeyPressNeverReachesTheWidget)
 
 TEST_F(PreTranslateTest, AnEatenKeyRunsNoShortcut)
 {
+    // (With a modifier, the modifier's own press would be the first one offered.)
     int runs = 0;
     auto* action = new QAction(&window);
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    action->setShortcut(QKeySequence(Qt::Key_F7));
     window.addAction(action);
     QObject::connect(action, &QAction::triggered, [&] { ++runs; });
     app.eat = 1;
-    QTest::keyClick(edit, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_F7);
     EXPECT_EQ(runs, 0);
-    QTest::keyClick(edit, Qt::Key_J, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_F7);
     EXPECT_EQ(runs, 1);
 }
 

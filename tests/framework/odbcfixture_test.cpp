@@ -110,7 +110,7 @@ TEST_F(OdbcFixtureTest, PgLoginNeedsTheRightPassword)
     struct Case {
         const char* what;
         PgDsnOptions options;
-        const char* failure;  // part of the driver's message; "" for a login that works
+        const char* failure;  // a piece of the driver's message; "" for a login that works
     };
     const Case cases[] = {
         {"no password", {}, "no password supplied"},

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -39,7 +38,6 @@ void Isolate()
     // (ODBCINI) and the system's (ODBCSYSINI/odbc.ini) are separate files, as on a real machine.
     set("ODBCSYSINI", g_root + "/odbc");
     set("ODBCINI", g_root + "/home/.odbc.ini");
-    QStandardPaths::setTestModeEnabled(true);
 }
 
 QString Root()
