@@ -410,4 +410,10 @@ void CFrameWnd::closeEvent(QCloseEvent* event)
     }
     event->accept();
     QMainWindow::closeEvent(event);
+    // Windows the frame owns (a modeless dialog) go with it, so that closing the main
+    // frame ends the program.
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow() && child->isVisible() && !child->isModal())
+            child->close();
+    }
 }

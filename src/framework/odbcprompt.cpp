@@ -3,6 +3,8 @@
 #include "framework/logindialog.h"
 #include "framework/selectdatasourcedialog.h"
 
+#include <odbcinst.h>
+
 #include <QByteArray>
 
 #include <algorithm>
@@ -62,6 +64,22 @@ QString DataSourceLabel(const QString& connect)
         const QString value = OdbcConnectString::Value(connect, QString::fromLatin1(key));
         if (!value.isEmpty())
             return value;
+    }
+    return QString();
+}
+
+// The user name the data source's own settings give, so that the login dialog starts with it.
+QString ConfiguredUser(const QString& connect)
+{
+    const QString dsn = OdbcConnectString::Value(connect, QStringLiteral("DSN"));
+    if (dsn.isEmpty())
+        return QString();
+    const QByteArray section = dsn.toUtf8();
+    for (const char* key : {"UID", "Username", "UserName", "User"}) {
+        char value[256] = {};
+        if (SQLGetPrivateProfileString(section.constData(), key, "", value, sizeof value, "odbc.ini") > 0
+            && value[0] != '\0')
+            return QString::fromUtf8(value);
     }
     return QString();
 }
@@ -213,6 +231,8 @@ SQLRETURN AfxDriverConnect(SQLHDBC hdbc, QWidget* owner, const QString& inConnec
 
     SecretBytes attempt(connect);
     QString user = OdbcConnectString::Value(connect, QStringLiteral("UID"));
+    if (user.isEmpty())
+        user = ConfiguredUser(connect);
     for (;;) {
         const SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, attempt.Data(), SQL_NTS,
                                               reinterpret_cast<SQLCHAR*>(outBuffer), outBufferLength, outLength,
@@ -236,8 +256,10 @@ SQLRETURN AfxDriverConnect(SQLHDBC hdbc, QWidget* owner, const QString& inConnec
         QString retry = OdbcConnectString::Without(connect, {QStringLiteral("UID"), QStringLiteral("PWD")});
         if (!retry.isEmpty())
             retry += u';';
-        retry += QStringLiteral("UID=") + OdbcConnectString::QuoteValue(login.m_strUser) + QStringLiteral(";PWD=")
-                 + OdbcConnectString::QuoteValue(login.m_strPassword);
+        // An empty user name leaves the data source's own setting in force.
+        if (!login.m_strUser.isEmpty())
+            retry += QStringLiteral("UID=") + OdbcConnectString::QuoteValue(login.m_strUser) + u';';
+        retry += QStringLiteral("PWD=") + OdbcConnectString::QuoteValue(login.m_strPassword);
         login.ForgetPassword();
         attempt.Assign(retry);
         Wipe(retry);

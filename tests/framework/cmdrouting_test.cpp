@@ -288,6 +288,19 @@ TEST_F(CmdRoutingTest, TheFirstPaneCoversTheClientAreaAndOthersStayPut)
     EXPECT_EQ(view->m_shows.back().status, 0u);
 }
 
+TEST_F(CmdRoutingTest, AViewsOwnBoxIsOwnedByTheViewOnceItHasAWindow)
+{
+    view->MessageBox(QStringLiteral("Unhandled Error "));
+    KitView loose;
+    loose.MessageBox(QStringLiteral("x"), QStringLiteral("Caption"), MB_OKCANCEL);
+    ASSERT_EQ(recorder.boxes.size(), 2);
+    EXPECT_EQ(recorder.boxes[0].owner, view);
+    EXPECT_EQ(recorder.boxes[0].caption, QStringLiteral("Orrelin"));
+    EXPECT_EQ(recorder.boxes[0].icon, 0u);
+    EXPECT_EQ(recorder.boxes[1].owner, nullptr);
+    EXPECT_EQ(recorder.boxes[1].caption, QStringLiteral("Caption"));
+}
+
 TEST_F(CmdRoutingTest, DestroyingTheActiveViewClearsIt)
 {
     ASSERT_EQ(frame->GetActiveView(), view);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -403,6 +404,16 @@ TEST_F(DocTemplateTest, ClosingTheFrameAsksAndCancelKeepsItOpen)
     EXPECT_FALSE(Frame()->isVisible());
     EXPECT_EQ(Doc()->m_nClose, 1);
     EXPECT_EQ(recorder.boxes.size(), 2);
+}
+
+TEST_F(DocTemplateTest, ClosingTheFrameClosesTheModelessWindowsItOwns)
+{
+    Start();
+    auto* find = new QDialog(Frame());
+    find->show();
+    ASSERT_TRUE(find->isVisible());
+    EXPECT_TRUE(Frame()->close());
+    EXPECT_FALSE(find->isVisible());
 }
 
 TEST_F(DocTemplateTest, ExitClosesTheMainWindow)
