@@ -89,7 +89,6 @@ void CSplashWindow::HideSplash()
 
 BOOL CSplashWindow::FilterAppMessage(QObject* /*target*/, QEvent* event)
 {
-    qWarning("DBG filter %d splash=%p", event ? int(event->type()) : -1, (void*)s_pSplashWindow);
     if (s_pSplashWindow == nullptr || event == nullptr)
         return FALSE;
     switch (event->type()) {

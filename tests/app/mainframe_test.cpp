@@ -1,5 +1,6 @@
 #include "app/correlinapp.h"
 #include "app/helpwindow.h"
+#include "app/lockindicators.h"
 #include "app/mainframe.h"
 #include "app/resource.h"
 #include "app/splashwindow.h"
@@ -305,6 +306,9 @@ TEST_F(MainFrameTest, LockIndicatorsShowOnlyWhatThePlatformTells)
         for (UINT id : {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL})
             EXPECT_EQ(m_frame->GetIndicator(id)->text(), QString()) << id;
     }
+    // On X11 the keyboard extension answers.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        EXPECT_TRUE(QueryLockState().has_value());
 }
 
 }  // namespace

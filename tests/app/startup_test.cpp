@@ -11,8 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -121,6 +126,53 @@ TEST_F(StartUpTest, AFileThatCannotBeOpenedEndsTheStartWithoutTheSecondView)
     EXPECT_EQ(m_app->m_pHiddenView, nullptr);
     EXPECT_EQ(m_app->GetStartExitCode(), 1);
     EXPECT_FALSE(m_recorder.boxes.isEmpty());  // the framework said why
+}
+
+TEST_F(StartUpTest, AFileDroppedOnTheFrameOpensAsTheDocument)
+{
+    ASSERT_TRUE(Start({}));
+    const QString path = WriteDocument(QStringLiteral("dropped.orv"), QByteArray("\x08SELECT 7\x00", 10));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    CMainFrame* frame = Frame();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(QFileInfo(doc->GetPathName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    ASSERT_NE(doc->m_pQueryView, nullptr);
+    EXPECT_EQ(doc->m_pQueryView->m_strQuery, QStringLiteral("SELECT 7"));
+}
+
+TEST_F(StartUpTest, SwitchingTwiceBringsTheFirstViewBackWithItsPaneId)
+{
+    ASSERT_TRUE(Start({}));
+    CMainFrame* frame = Frame();
+    auto* queryView = dynamic_cast<COrrelinView*>(frame->GetActiveView());
+    CView* tableView = m_app->m_pHiddenView;
+    ASSERT_NE(queryView, nullptr);
+    ASSERT_NE(tableView, nullptr);
+
+    m_app->m_pHiddenView = m_app->SwitchView(m_app->m_pHiddenView);
+    EXPECT_EQ(m_app->m_pHiddenView, queryView);
+    EXPECT_EQ(frame->GetActiveView(), tableView);
+    EXPECT_EQ(tableView->GetDlgCtrlID(), 59648u);
+    EXPECT_EQ(queryView->GetDlgCtrlID(), 59649u);
+    EXPECT_TRUE(tableView->isVisible());
+    EXPECT_FALSE(queryView->isVisible());
+    EXPECT_FALSE(queryView->m_bQueryViewShown);
+
+    m_app->m_pHiddenView = m_app->SwitchView(m_app->m_pHiddenView);
+    EXPECT_EQ(m_app->m_pHiddenView, tableView);
+    EXPECT_EQ(frame->GetActiveView(), queryView);
+    EXPECT_EQ(queryView->GetDlgCtrlID(), 59648u);
+    EXPECT_EQ(tableView->GetDlgCtrlID(), 59649u);
+    EXPECT_TRUE(queryView->isVisible());
+    EXPECT_FALSE(tableView->isVisible());
+    EXPECT_TRUE(queryView->m_bQueryViewShown);
 }
 
 class AutomationStartTest : public StartUpTest, public ::testing::WithParamInterface<const char*> {};
