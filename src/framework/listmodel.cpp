@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -153,7 +154,10 @@ int CListModel::InsertRow(int index)
     if (IsAppending() && index >= m_nAnnounced) {
         // Among the rows not yet announced: the views learn of it later.
         CommitStaged();
-        m_rows.insert(m_rows.begin() + index, kEmptyRow);
+        if (index == total)
+            m_rows.push_back(kEmptyRow);
+        else
+            m_rows.insert(m_rows.begin() + index, kEmptyRow);
         return index;
     }
     Flush();
@@ -204,7 +208,7 @@ bool CListModel::SetCell(int row, int column, std::string_view utf8)
 {
     if (row < 0 || row >= RowCountAll() || column < 0 || column >= m_columns.size())
         return false;
-    const int slot = m_columns[column].slot;
+    const int slot = std::as_const(m_columns)[column].slot;
     if (row != m_nStagedRow)
         StageRow(row);
     SetStagedSlot(slot, utf8);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -192,14 +193,20 @@ private:
 
 }  // namespace
 
+// The C run time's formatting: "%.2f" rounds the exact binary value (-0.125 gives -0.12),
+// where Qt's own formatting would round half away from zero.
 QString IntToString(int value)
 {
-    return QString::asprintf("%d", value);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%d", value);
+    return QString::fromLatin1(text, n);
 }
 
 QString DoubleToString(double value)
 {
-    return QString::asprintf("%.2f", value);
+    char text[400];  // "%.2f" of the largest double is 312 characters
+    const int n = std::snprintf(text, sizeof text, "%.2f", value);
+    return QString::fromLatin1(text, std::min(n, static_cast<int>(sizeof text) - 1));
 }
 
 char* DuplicateString(const QString& text)

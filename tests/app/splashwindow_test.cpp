@@ -135,7 +135,8 @@ TEST_F(SplashWindowTest, DestroyedWithItsOwner)
 TEST_F(SplashWindowTest, AShortcutKeyDoesNotFireWhileItIsUp)
 {
     auto* action = new QAction(&m_owner);
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // One key: with a modifier, the modifier's own press would be the one used up.
+    action->setShortcut(QKeySequence(Qt::Key_F5));
     m_owner.addAction(action);
     QSignalSpy triggered(action, &QAction::triggered);
     m_owner.activateWindow();
@@ -144,12 +145,12 @@ TEST_F(SplashWindowTest, AShortcutKeyDoesNotFireWhileItIsUp)
 
     CSplashWindow::ShowSplash(&m_owner);
     ASSERT_NE(CSplashWindow::Current(), nullptr);
-    QTest::keyClick(m_edit, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(m_edit, Qt::Key_F5);
     EXPECT_EQ(triggered.count(), 0);
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     m_owner.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&m_owner));
-    QTest::keyClick(m_edit, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(m_edit, Qt::Key_F5);
     EXPECT_EQ(triggered.count(), 1);
 }
 
