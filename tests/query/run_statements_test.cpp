@@ -141,15 +141,49 @@ TEST_F(RunStatements, AnEmptyQueryBoxRunsNothing)
     EXPECT_EQ(RowCount(), QStringLiteral("3"));
 }
 
-TEST_F(RunStatements, BlanksOnlyAreRunAndTheDriverSaysWhy)
+// Blanks are not empty: they go to the driver, which decides what they are. Both real
+// drivers take them as a statement with no result; a driver that refuses them is heard.
+TEST_F(RunStatements, BlanksOnlyAreRunAndTheDriverHasItsSay)
 {
-    ConnectSqlite(QString::fromLatin1(kItems));
-    Run(QStringLiteral("   "));
-    EXPECT_TRUE(recorder.boxes.isEmpty());
-    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Error In Query Statement.Message: 1\nSQLSTATE: ")))
-        << Messages().toStdString();
-    EXPECT_GE(recorder.beeps, 1);
-    EXPECT_EQ(view->m_listResults->GetHeaderItemCount(), 0);
+    struct Case {
+        const char* name;
+        bool postgresql;
+        OdbcFixture::Attributes faultRules;  // non-empty: the fault driver
+        QString messages;
+        int beeps;
+        QString columns;                     // column count afterwards
+    };
+    const Case cases[] = {
+        {"sqlite", false, {}, QString(), 0, QStringLiteral("0")},
+        {"postgresql", true, {}, QString(), 0, QStringLiteral("0")},
+        {"refusing driver", false, {{"FaultExecDirect", "error|42000,7,[FaultODBC]Empty statement"}},
+         QStringLiteral("Error In Query Statement.Message: 1\nSQLSTATE: 42000\nNativeError: 7\n"
+                        "Description: [FaultODBC]Empty statement\n\n"),
+         1, QString()},  // every execution fails there, the first run's too
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.postgresql && !OdbcFixture::PgConfigured()) {
+            if (OdbcFixture::PgRequired())
+                ADD_FAILURE() << "ORRELIN_PG_REQUIRED is set but ORRELIN_PG_PORT is not";
+            continue;
+        }
+        DestroyView();
+        if (c.postgresql)
+            ConnectPg();
+        else if (!c.faultRules.isEmpty())
+            ConnectFault(QString::fromLatin1(kItems), c.faultRules);
+        else
+            ConnectSqlite(QString::fromLatin1(kItems));
+        Run(QStringLiteral("SELECT 1 AS a, 2 AS b"));
+        recorder.Clear();
+        Run(QStringLiteral("   "));
+        EXPECT_TRUE(recorder.boxes.isEmpty());
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(recorder.beeps, c.beeps);
+        EXPECT_EQ(ColumnCount(), c.columns);
+        EXPECT_EQ(view->m_listResults->GetHeaderItemCount(), 0);
+    }
 }
 
 TEST_F(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)

@@ -150,18 +150,20 @@ TEST_F(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
     ExpectColumns(Rows(), Headers(), view->m_columnInfo, cases, static_cast<int>(std::size(cases)));
 }
 
-TEST_F(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoError)
+TEST_F(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribed)
 {
     ORRELIN_REQUIRE_PG();
     ConnectPg();
-    Run(QStringLiteral("CREATE TEMPORARY TABLE run_scratch (v integer)"));
+    Run(QStringLiteral("CREATE TEMPORARY TABLE run_scratch (v integer NOT NULL, w text)"));
     EXPECT_EQ(Messages(), QString());
     Run(QStringLiteral("UPDATE run_scratch SET v = 1 WHERE v = 2"));
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(recorder.beeps, 0);
     EXPECT_EQ(ColumnCount(), QStringLiteral("0"));
     EXPECT_EQ(RowCount(), QStringLiteral("0"));
-    Run(QStringLiteral("INSERT INTO run_scratch VALUES (5)"));
-    Run(QStringLiteral("SELECT v FROM run_scratch"));
-    EXPECT_EQ(Rows(), (QList<QStringList>{{"5"}}));
+    Run(QStringLiteral("INSERT INTO run_scratch VALUES (5, NULL)"));
+    Run(QStringLiteral("SELECT v, w FROM run_scratch"));
+    EXPECT_EQ(Rows(), (QList<QStringList>{{"5", ""}}));
+    EXPECT_EQ(view->m_columnInfo[1].nullable, QStringLiteral("No"));
+    EXPECT_EQ(view->m_columnInfo[2].nullable, QStringLiteral("Yes"));
 }
