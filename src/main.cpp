@@ -35,7 +35,11 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     COrrelinApp app;
-    if (!app.InitInstance())
+    if (!app.InitInstance()) {
+        // A start that ends here (print only, a file that would not open) still keeps the
+        // recent-file list and the profile.
+        app.ExitInstance();
         return app.GetStartExitCode();
+    }
     return app.Run();
 }

@@ -56,6 +56,13 @@ COrrelinApp::COrrelinApp() : CWinApp(QStringLiteral("Orrelin"))
 
 COrrelinApp::~COrrelinApp() = default;
 
+int COrrelinApp::ExitInstance()
+{
+    // The frame has destroyed the hidden view with its other children by now.
+    m_pHiddenView = nullptr;
+    return CWinApp::ExitInstance();
+}
+
 BOOL COrrelinApp::InitInstance()
 {
     // 1. A first look at the command line: the splash flag (and our own --help, --version).

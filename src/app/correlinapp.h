@@ -13,6 +13,7 @@ public:
     ~COrrelinApp() override;
 
     BOOL InitInstance() override;
+    int ExitInstance() override;
     BOOL PreTranslateMessage(QObject* target, QEvent* event) override;
 
     // Shows `newView` in the frame's pane in place of the active view; returns the view
