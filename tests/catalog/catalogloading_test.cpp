@@ -7,7 +7,7 @@
 #include "catalog/tablelistset.h"
 #include "document/correlindoc.h"
 #include "query/correlinview.h"
-#include "query/viewfixture.h"
+#include "support/viewfixture.h"
 #include "support/odbcfixture.h"
 
 #include <QStringList>

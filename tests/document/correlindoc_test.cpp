@@ -7,7 +7,7 @@
 #include "framework/olelock.h"
 #include "framework/richeditctrl.h"
 #include "query/correlinview.h"
-#include "query/viewfixture.h"
+#include "support/viewfixture.h"
 #include "support/odbcfixture.h"
 #include "support/testenv.h"
 

@@ -1,7 +1,7 @@
 // The view's ODBC connection: listing the data sources, connecting, diagnostics, and
 // refusing data-source names that would change what the connection string does.
 
-#include "query/viewfixture.h"
+#include "support/viewfixture.h"
 
 #include "document/correlindoc.h"
 #include "framework/combobox.h"

@@ -1,7 +1,7 @@
 // The query form: its controls, the start of the workspace, the buttons that follow the
 // connection, the Tables list, the profile, and a change of data source.
 
-#include "query/viewfixture.h"
+#include "support/viewfixture.h"
 
 #include "app/resource.h"
 #include "catalog/tablelistset.h"

@@ -3,7 +3,7 @@
 #include "document/correlindoc.h"
 #include "framework/framewnd.h"
 #include "framework/winapp.h"
-#include "query/viewfixture.h"
+#include "support/viewfixture.h"
 #include "support/odbcfixture.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "query/viewfixture.h"
+#include "support/viewfixture.h"
 
 #include "document/correlindoc.h"
 #include "framework/combobox.h"
