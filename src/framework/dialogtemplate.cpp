@@ -97,8 +97,13 @@ QWidget* MakeStatic(const DialogControl& c, QWidget* parent)
     label->setText(c.text);
     label->setAlignment(TextAlignment(c));
     label->setWordWrap(c.text.contains(u'\n') || c.HasStyle(QStringLiteral("center")));
-    if (c.HasStyle(QStringLiteral("staticedge")) || c.HasStyle(QStringLiteral("sunken")))
+    if (c.HasStyle(QStringLiteral("staticedge")) || c.HasStyle(QStringLiteral("sunken"))) {
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setLineWidth(1);
+        // The edge takes room inside the control's height, which is one line: centring keeps
+        // the digits of a count whole instead of cutting their lower edge.
+        label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+    }
     return label;
 }
 
