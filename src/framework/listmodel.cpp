@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -106,8 +107,7 @@ int CListModel::InsertColumn(int index, const QString& heading, int format)
     index = std::min(index, static_cast<int>(m_columns.size()));
     beginInsertColumns(QModelIndex(), index, index);
     m_columns.insert(index, Column{heading, format, m_nSlots++});
-    if (m_rows.empty())
-        RenumberSlotsIfEmpty();
+    RenumberSlotsIfEmpty();
     endInsertColumns();
     return index;
 }
@@ -136,11 +136,19 @@ int CListModel::ColumnFormat(int index) const
 void CListModel::RenumberSlotsIfEmpty()
 {
     // Without rows no record refers to a slot, so the columns can take slots 0..n-1 again.
-    if (!m_rows.empty())
-        return;
+    if (m_rows.empty()) {
+        for (int i = 0; i < m_columns.size(); ++i)
+            m_columns[i].slot = i;
+        m_nSlots = static_cast<int>(m_columns.size());
+    }
+    UpdateSlotOrder();
+}
+
+void CListModel::UpdateSlotOrder()
+{
+    m_bSlotsInOrder = true;
     for (int i = 0; i < m_columns.size(); ++i)
-        m_columns[i].slot = i;
-    m_nSlots = static_cast<int>(m_columns.size());
+        m_bSlotsInOrder = m_bSlotsInOrder && std::as_const(m_columns)[i].slot == i;
 }
 
 int CListModel::InsertRow(int index)
@@ -198,6 +206,7 @@ void CListModel::Clear()
     m_stagedText = std::string();
     m_stagedEnds = std::vector<uint32_t>();
     m_nStagedRow = -1;
+    DropOpenRow();
     m_nWaste = 0;
     m_nAnnounced = 0;
     RenumberSlotsIfEmpty();
@@ -245,8 +254,16 @@ void CListModel::BeginAppend()
 
 void CListModel::EndAppend()
 {
-    if (m_nAppendDepth > 0 && --m_nAppendDepth == 0)
+    if (m_nAppendDepth > 0 && --m_nAppendDepth == 0) {
+        DropOpenRow();  // left open by a failure while it was read
         Flush();
+    }
+}
+
+void CListModel::DropOpenRow()
+{
+    m_pRowStart = m_pRowText = m_pRowTail = m_pRowLimit = nullptr;
+    m_nRowCells = m_nRowCell = 0;
 }
 
 void CListModel::Flush()
@@ -264,8 +281,124 @@ size_t CListModel::MemoryUsed() const
     size_t bytes = m_rows.capacity() * sizeof(uint64_t);
     for (const Chunk& c : m_chunks)
         bytes += c.used;
-    bytes += m_stagedText.capacity() + m_stagedEnds.capacity() * sizeof(uint32_t);
+    bytes += m_stagedText.capacity() + (m_stagedEnds.capacity() + m_rowEnds.capacity()) * sizeof(uint32_t);
     return bytes;
+}
+
+void CListModel::BeginRow(int cells)
+{
+    if (m_pRowStart != nullptr)
+        throw std::logic_error("CListModel: a row is already open");
+    CommitStaged();
+    cells = std::clamp(cells, 0, static_cast<int>(m_columns.size()));
+    if (m_rowEnds.size() < static_cast<size_t>(cells))
+        m_rowEnds.resize(static_cast<size_t>(cells));
+    const size_t head = sizeof(uint16_t) + 2 * static_cast<size_t>(cells);
+    if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < head) {
+        m_chunks.reserve(m_chunks.size() + 1);
+        m_chunks.push_back(Chunk{MapBytes(kChunkSize), kChunkSize, 0});
+        m_nFill = m_chunks.size() - 1;
+    }
+    // The record is only claimed (the chunk's `used` moved past it) by EndRow.
+    Chunk& c = m_chunks[m_nFill];
+    m_pRowStart = c.data + c.used;
+    m_pRowText = m_pRowStart + head;
+    m_pRowTail = m_pRowText;
+    m_pRowLimit = c.data + c.size;
+    m_nRowCells = cells;
+    m_nRowCell = 0;
+}
+
+// The fill chunk has no room left for the open row: carry what is written to a new one.
+char* CListModel::MoveRow(size_t bytes)
+{
+    if (m_pRowStart == nullptr)
+        throw std::logic_error("CListModel: no row is open");
+    const size_t written = static_cast<size_t>(m_pRowTail - m_pRowStart);
+    const size_t needed = written + bytes;
+    if (needed > UINT32_MAX || m_chunks.size() >= UINT32_MAX)
+        throw std::bad_alloc();
+    const size_t size = std::max(kChunkSize, (needed + 4095) & ~size_t(4095));
+    m_chunks.reserve(m_chunks.size() + 1);
+    m_chunks.push_back(Chunk{MapBytes(size), size, 0});
+    m_nFill = m_chunks.size() - 1;
+    Chunk& c = m_chunks.back();
+    std::memcpy(c.data, m_pRowStart, written);
+    m_pRowText = c.data + (m_pRowText - m_pRowStart);
+    m_pRowTail = c.data + written;
+    m_pRowStart = c.data;
+    m_pRowLimit = c.data + c.size;
+    return m_pRowTail;
+}
+
+// Moves the open row's text to right after `count` offsets of `offsetSize` bytes.
+void CListModel::PlaceRowText(size_t offsetSize, int count)
+{
+    const size_t head = sizeof(uint16_t) + offsetSize * static_cast<size_t>(count);
+    const size_t reserved = static_cast<size_t>(m_pRowText - m_pRowStart);
+    if (head == reserved)
+        return;
+    if (head > reserved && static_cast<size_t>(m_pRowLimit - m_pRowTail) < head - reserved)
+        MoveRow(head - reserved);
+    const size_t bytes = static_cast<size_t>(m_pRowTail - m_pRowText);
+    std::memmove(m_pRowStart + head, m_pRowText, bytes);
+    m_pRowText = m_pRowStart + head;
+    m_pRowTail = m_pRowText + bytes;
+}
+
+int CListModel::EndRow()
+{
+    if (m_pRowStart == nullptr)
+        throw std::logic_error("CListModel: no row is open");
+    // Trailing empty cells are left out of the record, as for any other row.
+    int count = m_nRowCell;
+    while (count > 0 && m_rowEnds[count - 1] == (count > 1 ? m_rowEnds[count - 2] : 0))
+        --count;
+    uint64_t location = kEmptyRow;
+    char* recordEnd = m_pRowStart;
+    if (count > 0) {
+        const uint32_t bytes = m_rowEnds[count - 1];
+        const bool wide = bytes > 0xFFFF;
+        PlaceRowText(wide ? 4 : 2, count);
+        const uint16_t header = static_cast<uint16_t>(count | (wide ? kWideFlag : 0));
+        std::memcpy(m_pRowStart, &header, sizeof header);
+        char* ends = m_pRowStart + sizeof header;
+        if (wide) {
+            std::memcpy(ends, m_rowEnds.data(), 4 * static_cast<size_t>(count));
+        } else {
+            for (int s = 0; s < count; ++s) {
+                const auto e = static_cast<uint16_t>(m_rowEnds[s]);
+                std::memcpy(ends + 2 * s, &e, 2);
+            }
+        }
+        const Chunk& c = m_chunks[m_nFill];
+        location = (uint64_t(m_nFill) << 32) | static_cast<uint64_t>(m_pRowStart - c.data);
+        recordEnd = m_pRowText + bytes;
+    }
+    const char* text = m_pRowText;
+    DropOpenRow();
+    if (RowCountAll() == INT32_MAX)
+        return -1;
+    if (!m_bSlotsInOrder && count > 0) {
+        // Columns were moved while rows existed: file the cells by their columns' slots.
+        // The staged copy is complete before the record's bytes can be reused.
+        m_rows.push_back(kStaged);
+        m_nStagedRow = RowCountAll() - 1;
+        m_stagedText.clear();
+        m_stagedEnds.clear();
+        for (int col = 0; col < count; ++col) {
+            const uint32_t begin = col == 0 ? 0 : m_rowEnds[col - 1];
+            SetStagedSlot(std::as_const(m_columns)[col].slot,
+                          std::string_view(text + begin, m_rowEnds[col] - begin));
+        }
+        CommitStaged();
+    } else {
+        m_rows.push_back(location);
+        m_chunks[m_nFill].used = static_cast<size_t>(recordEnd - m_chunks[m_nFill].data);
+    }
+    if (!IsAppending())
+        Flush();
+    return RowCountAll() - 1;
 }
 
 std::string_view CListModel::Slot(int row, int slot) const

@@ -12,7 +12,8 @@
 // The result list's storage: every row is one packed record (cell count, cell end offsets,
 // then the cells' UTF-8 bytes) in large arena chunks, so a million rows cost little more
 // than their text. The row being built (the last one inserted or edited) lives in a small
-// staging area until another row is touched.
+// staging area until another row is touched; rows appended through BeginRow..EndRow are
+// written straight into the arena instead.
 //
 // Rows added between BeginAppend and EndAppend are not announced one by one: rowCount()
 // stays at the announced number and EndAppend tells the view of all of them at once.
@@ -54,6 +55,24 @@ public:
     // Announces the rows added so far (the view may then show them).
     void Flush();
 
+    // Writing one row at the end in place, cells left to right, so that a long result is
+    // copied once, from the reader's buffer into the storage:
+    //     BeginRow(n); for each cell { p = CellSpace(max); write up to max bytes at p;
+    //     EndCell(bytes); } EndRow();
+    // Nothing else may change the model while a row is open.
+    void BeginRow(int cells);
+    // Room for `bytes` more bytes of the open row's current cell; valid until EndCell.
+    // These two are inline because they run for every cell of a long result.
+    char* CellSpace(size_t bytes) { return size_t(m_pRowLimit - m_pRowTail) >= bytes ? m_pRowTail : MoveRow(bytes); }
+    void EndCell(size_t bytes)
+    {
+        m_pRowTail += bytes;
+        if (m_nRowCell < m_nRowCells)
+            m_rowEnds[m_nRowCell++] = static_cast<uint32_t>(m_pRowTail - m_pRowText);
+    }
+    // Adds the row (announced at once unless appending); returns its index.
+    int EndRow();
+
     // Bytes held for rows (arena chunks in use, staging, row index).
     size_t MemoryUsed() const;
 
@@ -85,6 +104,10 @@ private:
     void CompactIfWasteful();
     void FreeChunks();
     void RenumberSlotsIfEmpty();
+    void UpdateSlotOrder();
+    char* MoveRow(size_t bytes);
+    void PlaceRowText(size_t offsetSize, int count);
+    void DropOpenRow();
 
     QList<Column> m_columns;
     int m_nSlots = 0;
@@ -98,4 +121,14 @@ private:
     size_t m_nWaste = 0;                    // bytes of records no row points to any more
     int m_nAnnounced = 0;                   // rows the views know of
     int m_nAppendDepth = 0;
+    bool m_bSlotsInOrder = true;            // column i keeps its cells in slot i
+    // The open row (BeginRow..EndRow): written at the end of chunk m_nFill, from
+    // m_pRowStart; room for narrow offsets of every cell, then the text so far.
+    char* m_pRowStart = nullptr;
+    char* m_pRowText = nullptr;
+    char* m_pRowTail = nullptr;
+    char* m_pRowLimit = nullptr;
+    int m_nRowCells = 0;
+    int m_nRowCell = 0;
+    std::vector<uint32_t> m_rowEnds;
 };

@@ -5,6 +5,7 @@
 #include "app/guarded.h"
 #include "framework/framewnd.h"
 #include "framework/listctrl.h"
+#include "framework/listmodel.h"
 #include "framework/messageservice.h"
 #include "framework/richeditctrl.h"
 #include "framework/waitcursor.h"
@@ -114,81 +115,122 @@ size_t CutAtCharacter(const char* text, size_t n)
     return needed > continuation ? i - 1 : n;
 }
 
-// Reads cell values into the run's fixed buffers and forms their text.
+// How a column's values are read and shown, from its SQL type code.
+enum class CellKind { Text, Bit, Double, Integer };
+
+CellKind KindOf(int typeCode)
+{
+    switch (typeCode) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+        return CellKind::Double;
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+        return CellKind::Integer;
+    case SQL_BIT:
+        return CellKind::Bit;
+    default:
+        return CellKind::Text;
+    }
+}
+
+constexpr size_t kNumberSize = 400;  // "%.2f" of the largest double is 312 characters
+constexpr size_t kIntegerSize = 16;  // "%d" of a 32-bit value is at most 11
+
+// The bytes a cell of this kind may need in the list.
+size_t RoomFor(CellKind kind)
+{
+    switch (kind) {
+    case CellKind::Double:
+        return kNumberSize;
+    case CellKind::Integer:
+        return kIntegerSize;
+    default:
+        return static_cast<size_t>(kCellSize);
+    }
+}
+
+// IsOdbcFailure's test, written out here because it runs for every cell.
+bool Failed(SQLRETURN rc)
+{
+    const auto code = static_cast<SQLSMALLINT>(rc);
+    return code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO;
+}
+
+// Reads cell values straight into the list's storage and forms their text there. A cell
+// with no value (NULL, or a failed read, which must never show what the bytes held before)
+// has length 0.
 class CellReader final {
 public:
     explicit CellReader(SQLHSTMT statement) : m_hStmt(statement) {}
 
-    std::string_view Read(SQLUSMALLINT column, int typeCode)
+    // `out` has room for RoomFor(kind) bytes; returns the length of the text written there.
+    size_t Read(SQLUSMALLINT column, CellKind kind, char* out)
     {
-        switch (typeCode) {
-        case SQL_NUMERIC:
-        case SQL_DECIMAL:
-        case SQL_FLOAT:
-        case SQL_REAL:
-            return ReadDouble(column);
-        case SQL_INTEGER:
-        case SQL_SMALLINT:
-            return ReadInteger(column);
-        case SQL_BIT: {
-            const std::string_view text = ReadText(column);
-            if (text.data() == nullptr)
-                return {};
-            return text == "0" ? std::string_view("No") : std::string_view("Yes");
+        switch (kind) {
+        case CellKind::Double:
+            return ReadDouble(column, out);
+        case CellKind::Integer:
+            return ReadInteger(column, out);
+        case CellKind::Bit: {
+            const size_t length = ReadText(column, out);
+            if (length == 0 && !m_bHadValue)
+                return 0;
+            const bool no = length == 1 && out[0] == '0';
+            std::memcpy(out, no ? "No" : "Yes", 3);
+            return no ? 2 : 3;
         }
         default:
-            return ReadText(column);
+            return ReadText(column, out);
         }
     }
 
 private:
-    // Null data() when there is no value: NULL, or a failed read, which must never show
-    // what the buffer held before.
-    std::string_view ReadText(SQLUSMALLINT column)
+    // The cell buffer is kCellSize bytes of `out`.
+    size_t ReadText(SQLUSMALLINT column, char* out)
     {
         SQLLEN indicator = 0;
-        m_cell[0] = '\0';
-        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, m_cell, kCellSize, &indicator);
-        if (COrrelinView::IsOdbcFailure(rc) || indicator == SQL_NULL_DATA)
-            return {};
-        const bool cut = indicator == SQL_NO_TOTAL || indicator >= kCellSize;
-        size_t length = indicator >= 0 && indicator < kCellSize ? static_cast<size_t>(indicator)
-                                                                : static_cast<size_t>(kCellSize - 1);
-        length = strnlen(m_cell, length);
-        if (cut)
-            length = CutAtCharacter(m_cell, length);
-        return std::string_view(m_cell, length);
+        out[0] = '\0';  // the storage's spare bytes may hold anything
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
+        m_bHadValue = !Failed(rc) && indicator != SQL_NULL_DATA;
+        if (!m_bHadValue)
+            return 0;
+        if (indicator >= 0 && indicator < kCellSize)
+            return strnlen(out, static_cast<size_t>(indicator));
+        const size_t length = strnlen(out, static_cast<size_t>(kCellSize - 1));
+        // Longer than the buffer: the driver kept the first kCellSize - 1 bytes, perhaps
+        // ending inside a character. Only then can a character be cut.
+        return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(out, length) : length;
     }
 
-    std::string_view ReadDouble(SQLUSMALLINT column)
+    size_t ReadDouble(SQLUSMALLINT column, char* out)
     {
         double value = 0.0;
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
-        if (COrrelinView::IsOdbcFailure(rc) || indicator == SQL_NULL_DATA)
-            return {};
+        if (Failed(rc) || indicator == SQL_NULL_DATA)
+            return 0;
         // Same text as "%.2f".
-        const auto done = std::to_chars(m_number, m_number + sizeof m_number, value,
-                                        std::chars_format::fixed, 2);
-        return std::string_view(m_number, static_cast<size_t>(done.ptr - m_number));
+        const auto done = std::to_chars(out, out + kNumberSize, value, std::chars_format::fixed, 2);
+        return static_cast<size_t>(done.ptr - out);
     }
 
-    std::string_view ReadInteger(SQLUSMALLINT column)
+    size_t ReadInteger(SQLUSMALLINT column, char* out)
     {
         SQLUINTEGER value = 0;
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
-        if (COrrelinView::IsOdbcFailure(rc) || indicator == SQL_NULL_DATA)
-            return {};
+        if (Failed(rc) || indicator == SQL_NULL_DATA)
+            return 0;
         // The 32 bits read as signed, as "%d".
-        const auto done = std::to_chars(m_number, m_number + sizeof m_number,
-                                        static_cast<int32_t>(static_cast<uint32_t>(value)));
-        return std::string_view(m_number, static_cast<size_t>(done.ptr - m_number));
+        const auto done = std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(static_cast<uint32_t>(value)));
+        return static_cast<size_t>(done.ptr - out);
     }
 
     SQLHSTMT m_hStmt;
-    char m_cell[kCellSize];
-    char m_number[400];  // "%.2f" of the largest double is 312 characters
+    bool m_bHadValue = false;
 };
 
 }  // namespace
@@ -391,9 +433,12 @@ void COrrelinView::RunQuery(const char* statement)
         }
 
         // Each column's type code, read back from its record once rather than per cell.
-        std::vector<int> typeCodes(static_cast<size_t>(columns) + 1, 0);
-        for (int k = 1; k <= columns; ++k)
-            typeCodes[k] = std::atoi(m_columnInfo[k].typeCode.toLatin1().constData());
+        std::vector<CellKind> kinds(static_cast<size_t>(columns) + 1, CellKind::Text);
+        std::vector<size_t> room(static_cast<size_t>(columns) + 1, 0);
+        for (int k = 1; k <= columns; ++k) {
+            kinds[k] = KindOf(std::atoi(m_columnInfo[k].typeCode.toLatin1().constData()));
+            room[k] = RoomFor(kinds[k]);
+        }
 
         int rows = 0;
         SQLRETURN failedFetch = SQL_SUCCESS;
@@ -401,6 +446,8 @@ void COrrelinView::RunQuery(const char* statement)
             ListAppend append(m_listResults);
             FetchProgress progress(GetParentFrame());
             CellReader reader(stmt.Get());
+            // Each row becomes one list item, its cells read straight into the list's storage.
+            CListModel& list = *m_listResults->Model();
             for (;;) {
                 rc = SQLFetch(stmt.Get());
                 const auto fetched = static_cast<SQLSMALLINT>(rc);
@@ -411,14 +458,12 @@ void COrrelinView::RunQuery(const char* statement)
                     break;
                 }
                 ++rows;
-                const int item = rows - 1;
+                list.BeginRow(columns);
                 for (int k = 1; k <= columns; ++k) {
-                    const std::string_view text = reader.Read(static_cast<SQLUSMALLINT>(k), typeCodes[k]);
-                    if (k == 1)
-                        m_listResults->InsertItem(item, text.data(), text.size());
-                    else
-                        m_listResults->SetItemText(item, k - 1, text.data(), text.size());
+                    char* out = list.CellSpace(room[k]);
+                    list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
                 }
+                list.EndRow();
                 progress.Step(rows);
             }
             append.End();

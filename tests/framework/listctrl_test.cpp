@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -241,4 +242,104 @@ TEST_F(ListFixture, AMillionCellsCostLittleMoreThanTheirText)
     list->EndAppend();
     EXPECT_EQ(list->GetItemText(199999, 3), QString::fromLatin1(values[3]));
     EXPECT_LE(static_cast<double>(model->MemoryUsed()), 1.35 * static_cast<double>(text));
+}
+
+namespace {
+
+void PutCell(CListModel& m, const std::string& s)
+{
+    char* p = m.CellSpace(s.size());
+    std::memcpy(p, s.data(), s.size());
+    m.EndCell(s.size());
+}
+
+// What row r of the in-place fixture holds: empty rows, trailing empty cells, wide cells.
+std::array<std::string, 3> InPlaceRow(int r, const std::string& wide)
+{
+    if (r % 7 == 0)
+        return {};
+    if (r % 1000 == 3)
+        return {"a" + std::to_string(r), wide, ""};
+    if (r % 5 == 0)
+        return {"x" + std::to_string(r), "", ""};
+    return {"x" + std::to_string(r), std::string(r % 150, 'y'), "z"};
+}
+
+}  // namespace
+
+// Rows written straight into the list's storage (the run's fast path) across storage chunks,
+// with empty and very wide cells, read back exactly; a later edit keeps the other cells.
+TEST_F(ListFixture, RowsWrittenInPlaceCrossChunksAndReadBackExactly)
+{
+    Columns(3);
+    const std::string wide(70000, 'w');
+    constexpr int kRows = 60000;
+    list->BeginAppend();
+    for (int r = 0; r < kRows; ++r) {
+        model->BeginRow(3);
+        for (const std::string& cell : InPlaceRow(r, wide))
+            PutCell(*model, cell);
+        ASSERT_EQ(model->EndRow(), r);
+    }
+    const std::string huge(9 << 20, 'h');
+    model->BeginRow(2);
+    PutCell(*model, "q");
+    PutCell(*model, huge);
+    ASSERT_EQ(model->EndRow(), kRows);
+    list->EndAppend();
+
+    ASSERT_EQ(model->rowCount(), kRows + 1);
+    for (int r = 0; r < kRows; ++r) {
+        const auto expected = InPlaceRow(r, wide);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(model->CellUtf8(r, c), expected[c]) << "row " << r << " column " << c;
+    }
+    EXPECT_EQ(model->CellUtf8(kRows, 0), "q");
+    EXPECT_EQ(model->CellUtf8(kRows, 1), huge);
+
+    list->SetItemText(5, 1, QStringLiteral("edited"));
+    EXPECT_EQ(list->GetItemText(5, 1), QStringLiteral("edited"));
+    EXPECT_EQ(list->GetItemText(5, 0), QStringLiteral("x5"));
+    EXPECT_EQ(model->CellUtf8(6, 2), "z");
+}
+
+// In-place rows after columns were moved, with more cells than columns, and a row left open
+// by a failed run, which is dropped.
+TEST_F(ListFixture, RowsWrittenInPlaceFollowMovedColumnsAndOpenRowsAreDropped)
+{
+    Columns(3);
+    list->InsertItem(0, QStringLiteral("old"));
+    list->SetItemText(0, 2, QStringLiteral("old2"));
+    list->DeleteColumn(0);
+    list->InsertColumn(0, QStringLiteral("n"), LVCFMT_LEFT, 10);
+
+    model->BeginRow(3);
+    for (const char* cell : {"A", "B", "C"})
+        PutCell(*model, cell);
+    int r = model->EndRow();
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(model->rowCount(), 2);  // not appending: announced at once
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("A"));
+    EXPECT_EQ(list->GetItemText(1, 1), QStringLiteral("B"));
+    EXPECT_EQ(list->GetItemText(1, 2), QStringLiteral("C"));
+    EXPECT_EQ(list->GetItemText(0, 0), QString());
+    EXPECT_EQ(list->GetItemText(0, 2), QStringLiteral("old2"));
+
+    model->BeginRow(5);
+    for (const char* cell : {"1", "2", "3", "4"})
+        PutCell(*model, cell);
+    r = model->EndRow();
+    EXPECT_EQ(list->GetItemText(r, 2), QStringLiteral("3"));
+
+    list->BeginAppend();
+    model->BeginRow(3);
+    PutCell(*model, "open");
+    list->EndAppend();
+    EXPECT_EQ(model->RowCountAll(), 3);
+    model->BeginRow(3);
+    PutCell(*model, "again");
+    r = model->EndRow();
+    EXPECT_EQ(list->GetItemText(r, 0), QStringLiteral("again"));
+    list->DeleteAllItems();
+    EXPECT_EQ(list->GetItemCount(), 0);
 }
