@@ -2,7 +2,7 @@
 # Installs the Debian packages Orrelin needs, and only those that are missing.
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
 #   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, Xvfb)
-#   scripts/install-deps.sh bench   what `make bench` needs (as run)
+#   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
 
@@ -15,6 +15,9 @@ run_packages=(
     libsqliteodbc odbc-postgresql sqlite3
     libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core dbus
 )
+bench_packages=(
+    libsqlite3-dev
+)
 test_packages=(
     googletest libgtest-dev
     postgresql
@@ -23,8 +26,10 @@ test_packages=(
 
 want=("${build_packages[@]}" "${run_packages[@]}")
 case "${1:-run}" in
-    run|bench) ;;
-    test|all) want+=("${test_packages[@]}") ;;
+    run) ;;
+    bench) want+=("${bench_packages[@]}") ;;
+    test) want+=("${test_packages[@]}") ;;
+    all) want+=("${bench_packages[@]}" "${test_packages[@]}") ;;
     *) echo "usage: $0 [run|test|bench|all]" >&2; exit 2 ;;
 esac
 
