@@ -15,8 +15,8 @@
 
 using CString = QString;
 
-// Message box types, icons and answers (the numbering of the original API, so that
-// values stored in tables and tests read the same).
+// Message box types, icons and answers, with fixed numbers so that values stored in
+// tables and tests read the same.
 constexpr UINT MB_OK = 0x0000;
 constexpr UINT MB_OKCANCEL = 0x0001;
 constexpr UINT MB_YESNOCANCEL = 0x0003;

@@ -33,7 +33,7 @@ void DDX_Control(CDataExchange* dx, int id, T*& member)
 
 // Text of any text control (edit, rich edit, static, combo box, button, group box).
 // Storing reads the control into `value`; otherwise the control shows `value` (a
-// drop-down list that cannot be edited ignores it, as the original's does).
+// drop-down list that cannot be edited ignores it: its text is its selection).
 // CNotSupportedException when the control does not exist.
 void DDX_Text(CDataExchange* dx, int id, QString& value);
 // A check box or radio button: 0 unchecked, 1 checked, 2 indeterminate.

@@ -84,8 +84,8 @@ public:
 
     // Creates every control as a child of `parent` in template order (which is also the
     // tab order), each tagged with its id. Returns the widgets in template order.
-    // Sets the template's font on `parent`. The first control is on top, as with the
-    // original platform; group boxes let mouse presses through to what lies beneath.
+    // Sets the template's font on `parent`. The first control is on top, so that a group
+    // box never covers the controls it frames; group boxes let mouse presses through.
     QList<QWidget*> Build(QWidget* parent) const;
 };
 

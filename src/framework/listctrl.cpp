@@ -271,8 +271,8 @@ void CListCtrl::ApplyStyles()
 {
     setShowGrid((m_nExStyle & LVS_EX_GRIDLINES) != 0);
     horizontalHeader()->setSectionsMovable((m_nExStyle & LVS_EX_HEADERDRAGDROP) != 0);
-    // An item is a whole row either way; full-row select only changes how much of it is
-    // highlighted on the original platform.
+    // An item is a whole row either way; the full-row style is kept for callers that
+    // read it back.
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode((m_nStyle & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                 : QAbstractItemView::ExtendedSelection);
