@@ -137,6 +137,21 @@ void DDX_Check(CDataExchange* dx, int id, int& value)
     }
 }
 
+BOOL RunDataExchange(QWidget* window, BOOL saveAndValidate,
+                     const std::function<void(CDataExchange*)>& exchange)
+{
+    CDataExchange dx(window, saveAndValidate);
+    try {
+        exchange(&dx);
+    } catch (const CUserException&) {
+        return FALSE;
+    } catch (const CException& e) {
+        e.ReportError(MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void DDV_MaxChars(CDataExchange* dx, const QString& value, int maxChars)
 {
     if (!dx->m_bSaveAndValidate) {

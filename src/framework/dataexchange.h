@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // Data exchange between members and the controls of a form or dialog.
 class CDataExchange final {
 public:
@@ -41,6 +43,11 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 // Loading limits the last exchanged edit box to `maxChars`; storing a longer value
 // tells the user "Enter no more than <n> characters." and fails the exchange.
 void DDV_MaxChars(CDataExchange* dx, const QString& value, int maxChars);
+
+// UpdateData of a form or dialog: runs `exchange` in one direction. FALSE after a failed
+// validation (already told to the user) or a reported framework exception.
+BOOL RunDataExchange(QWidget* window, BOOL saveAndValidate,
+                     const std::function<void(CDataExchange*)>& exchange);
 
 // The text of a control as the user sees it ("" for a kind without text or null).
 QString GetControlText(const QWidget* control);

@@ -118,16 +118,7 @@ void CDialog::EndDialog(int result)
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {
-    CDataExchange dx(this, saveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    } catch (const CException& e) {
-        e.ReportError(MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    return TRUE;
+    return RunDataExchange(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 QWidget* CDialog::GetDlgItem(int id) const

@@ -51,16 +51,7 @@ void CFormView::OnInitialUpdate()
 
 BOOL CFormView::UpdateData(BOOL saveAndValidate)
 {
-    CDataExchange dx(this, saveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    } catch (const CException& e) {
-        e.ReportError(MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    return TRUE;
+    return RunDataExchange(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 void CFormView::DoDataExchange(CDataExchange*) {}

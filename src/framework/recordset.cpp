@@ -49,19 +49,27 @@ BOOL CRecordset::Open(UINT openType, const char* sql, DWORD options)
     SetState(int(openType), sql, options);
     if (!AllocHstmt())
         return FALSE;
+    const QByteArray text = (m_strSQL.isEmpty() ? GetDefaultSQL() : m_strSQL).toUtf8();
+    return ExecuteAndPosition([&text](SQLHSTMT hstmt) {
+        return SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQL_NTS);
+    });
+}
+
+BOOL CRecordset::ExecuteAndPosition(const std::function<SQLRETURN(SQLHSTMT)>& execute)
+{
     try {
         OnSetOptions(m_hstmt);
         AllocStatusArrays();
-        const QByteArray text = (m_strSQL.isEmpty() ? GetDefaultSQL() : m_strSQL).toUtf8();
         SQLRETURN rc;
         do {
-            rc = SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.constData())), SQL_NTS);
+            rc = execute(m_hstmt);
         } while (rc == SQL_STILL_EXECUTING);
         if (!Check(rc))
-            ThrowDBException(rc);
+            ThrowDBException(rc, m_hstmt);
         AllocAndCacheFieldInfo();
         AllocRowset();
         Move(1, SQL_FETCH_NEXT);
+        // An empty result is at its beginning and its end at once.
         m_bBOF = m_bEOF;
     } catch (...) {
         Close();

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CDatabase;
@@ -58,6 +59,10 @@ public:
     void AllocAndCacheFieldInfo();
     // Reads the whole result into the snapshot and closes the statement's cursor.
     void AllocRowset();
+    // The rest of opening once the statement is allocated: options, `execute` (repeated
+    // while the driver is still executing), the snapshot, the first row. Any exception
+    // closes the set and passes on.
+    BOOL ExecuteAndPosition(const std::function<SQLRETURN(SQLHSTMT)>& execute);
     // TRUE for SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, SQL_NO_DATA and SQL_NEED_DATA.
     BOOL Check(SQLRETURN rc) const;
     // Raises the CDBException for `rc` with the diagnostics of `hstmt` (this set's
