@@ -6,8 +6,8 @@
 #include "benchhost.h"
 #include "isqlrun.h"
 
-#include "framework/listctrl.h"
-#include "framework/listmodel.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/listmodel.h"
 #include "framework/messageservice.h"
 #include "query/correlinview.h"
 

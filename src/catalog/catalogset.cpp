@@ -1,6 +1,6 @@
 #include "catalog/catalogset.h"
 
-#include "framework/database.h"
+#include "framework/db/database.h"
 
 BOOL CCatalogSet::OpenCatalogCall(UINT openType, SQLUSMALLINT functionId, const CatalogCall& call)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/recordset.h"
+#include "framework/db/recordset.h"
 
 #include <functional>
 

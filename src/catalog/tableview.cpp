@@ -2,7 +2,7 @@
 
 #include "app/guarded.h"
 #include "document/correlindoc.h"
-#include "framework/listctrl.h"
+#include "framework/controls/listctrl.h"
 #include "query/correlinview.h"
 
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "app/guarded.h"
 #include "framework/archive.h"
 #include "framework/olelock.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 #include "framework/winapp.h"
 #include "query/correlinview.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/database.h"
+#include "framework/db/database.h"
 #include "framework/document.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "framework/formview.h"
 
-#include "framework/dataexchange.h"
-#include "framework/dialogtemplate.h"
+#include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/exceptions.h"
 #include "framework/framewnd.h"
 

@@ -4,10 +4,10 @@
 #include "query/correlinview.h"
 
 #include "app/guarded.h"
-#include "framework/combobox.h"
+#include "framework/controls/combobox.h"
 #include "framework/messageservice.h"
-#include "framework/odbcprompt.h"
-#include "framework/richeditctrl.h"
+#include "framework/db/odbcprompt.h"
+#include "framework/controls/richeditctrl.h"
 #include "query/odbctext.h"
 #include "query/waitscope.h"
 

@@ -4,10 +4,10 @@
 
 #include "app/guarded.h"
 #include "framework/framewnd.h"
-#include "framework/listctrl.h"
-#include "framework/listmodel.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/listmodel.h"
 #include "framework/messageservice.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/fetchprogress.h"
 

@@ -5,7 +5,7 @@
 #include "catalog/procedureset.h"
 #include "catalog/statisticsset.h"
 #include "catalog/tablelistset.h"
-#include "framework/database.h"
+#include "framework/db/database.h"
 #include "framework/exceptions.h"
 #include "support/odbcfixture.h"
 

@@ -5,7 +5,7 @@
 #include "framework/archive.h"
 #include "framework/framewnd.h"
 #include "framework/olelock.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 #include "query/correlinview.h"
 #include "support/viewfixture.h"
 #include "support/odbcfixture.h"

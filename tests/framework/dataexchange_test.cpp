@@ -1,8 +1,8 @@
-#include "framework/combobox.h"
-#include "framework/dataexchange.h"
-#include "framework/dialogtemplate.h"
+#include "framework/controls/combobox.h"
+#include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/messageservice.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 
 #include <gtest/gtest.h>
 

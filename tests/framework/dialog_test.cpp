@@ -1,7 +1,7 @@
-#include "framework/dataexchange.h"
-#include "framework/dialog.h"
-#include "framework/dialoganswerer.h"
-#include "framework/dialogtemplate.h"
+#include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialog.h"
+#include "framework/dialogs/dialoganswerer.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/messageservice.h"
 
 #include <gtest/gtest.h>

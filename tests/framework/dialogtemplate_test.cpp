@@ -1,7 +1,7 @@
-#include "framework/combobox.h"
-#include "framework/dialogtemplate.h"
+#include "framework/controls/combobox.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/exceptions.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 
 #include <gtest/gtest.h>
 

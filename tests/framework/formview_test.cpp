@@ -1,8 +1,8 @@
-#include "framework/dataexchange.h"
-#include "framework/dialogtemplate.h"
+#include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/formview.h"
 #include "framework/messageservice.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "framework/listctrl.h"
-#include "framework/listmodel.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/listmodel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "framework/combobox.h"
-#include "framework/dialoganswerer.h"
-#include "framework/logindialog.h"
+#include "framework/controls/combobox.h"
+#include "framework/dialogs/dialoganswerer.h"
+#include "framework/db/logindialog.h"
 #include "framework/messageservice.h"
-#include "framework/newdatasourcedialog.h"
-#include "framework/odbcprompt.h"
-#include "framework/selectdatasourcedialog.h"
+#include "framework/db/newdatasourcedialog.h"
+#include "framework/db/odbcprompt.h"
+#include "framework/db/selectdatasourcedialog.h"
 
 #include "support/odbcfixture.h"
 

@@ -1,4 +1,4 @@
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "query/run_fixture.h"
 
-#include "framework/listctrl.h"
+#include "framework/controls/listctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
 

@@ -1,7 +1,7 @@
 #include "query/run_fixture.h"
 
-#include "framework/listctrl.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/richeditctrl.h"
 #include "query/correlinview.h"
 
 #include <QLabel>

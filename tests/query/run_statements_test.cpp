@@ -1,8 +1,8 @@
 #include "query/run_fixture.h"
 
-#include "framework/listctrl.h"
-#include "framework/listmodel.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/listmodel.h"
+#include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
 

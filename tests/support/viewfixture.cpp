@@ -1,9 +1,9 @@
 #include "support/viewfixture.h"
 
 #include "document/correlindoc.h"
-#include "framework/combobox.h"
+#include "framework/controls/combobox.h"
 #include "framework/framewnd.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 #include "framework/view.h"
 #include "framework/waitcursor.h"
 #include "framework/winapp.h"

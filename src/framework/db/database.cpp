@@ -1,9 +1,9 @@
-#include "framework/database.h"
+#include "framework/db/database.h"
 
-#include "framework/dbdiagnostics.h"
+#include "framework/db/dbdiagnostics.h"
 #include "framework/exceptions.h"
-#include "framework/odbcprompt.h"
-#include "framework/recordset.h"
+#include "framework/db/odbcprompt.h"
+#include "framework/db/recordset.h"
 
 #include <QByteArray>
 

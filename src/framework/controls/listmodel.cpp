@@ -1,6 +1,6 @@
-#include "framework/listmodel.h"
+#include "framework/controls/listmodel.h"
 
-#include "framework/listctrl.h"
+#include "framework/controls/listctrl.h"
 
 #include <sys/mman.h>
 

@@ -1,7 +1,7 @@
-#include "framework/recordset.h"
+#include "framework/db/recordset.h"
 
-#include "framework/database.h"
-#include "framework/dbdiagnostics.h"
+#include "framework/db/database.h"
+#include "framework/db/dbdiagnostics.h"
 #include "framework/exceptions.h"
 
 #include <algorithm>

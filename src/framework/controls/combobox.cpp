@@ -1,4 +1,4 @@
-#include "framework/combobox.h"
+#include "framework/controls/combobox.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "framework/dbdiagnostics.h"
+#include "framework/db/dbdiagnostics.h"
 
 #include <sqlext.h>
 

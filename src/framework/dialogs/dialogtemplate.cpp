@@ -1,9 +1,9 @@
-#include "framework/dialogtemplate.h"
+#include "framework/dialogs/dialogtemplate.h"
 
-#include "framework/combobox.h"
+#include "framework/controls/combobox.h"
 #include "framework/exceptions.h"
-#include "framework/listctrl.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/richeditctrl.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

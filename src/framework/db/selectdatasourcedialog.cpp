@@ -1,6 +1,6 @@
-#include "framework/selectdatasourcedialog.h"
+#include "framework/db/selectdatasourcedialog.h"
 
-#include "framework/newdatasourcedialog.h"
+#include "framework/db/newdatasourcedialog.h"
 
 #include <sqlext.h>
 

@@ -1,7 +1,7 @@
-#include "framework/odbcprompt.h"
+#include "framework/db/odbcprompt.h"
 
-#include "framework/logindialog.h"
-#include "framework/selectdatasourcedialog.h"
+#include "framework/db/logindialog.h"
+#include "framework/db/selectdatasourcedialog.h"
 
 #include <odbcinst.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/afx.h"
-#include "framework/fieldexchange.h"
+#include "framework/db/fieldexchange.h"
 
 #include <sql.h>
 #include <sqlext.h>

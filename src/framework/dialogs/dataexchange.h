@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/afx.h"
-#include "framework/dialogtemplate.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/exceptions.h"
 
 #include <QString>

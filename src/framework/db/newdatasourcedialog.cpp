@@ -1,9 +1,9 @@
-#include "framework/newdatasourcedialog.h"
+#include "framework/db/newdatasourcedialog.h"
 
-#include "framework/combobox.h"
-#include "framework/dataexchange.h"
+#include "framework/controls/combobox.h"
+#include "framework/dialogs/dataexchange.h"
 #include "framework/messageservice.h"
-#include "framework/selectdatasourcedialog.h"
+#include "framework/db/selectdatasourcedialog.h"
 
 #include <odbcinst.h>
 #include <sqlext.h>

@@ -1,8 +1,8 @@
-#include "framework/dialog.h"
+#include "framework/dialogs/dialog.h"
 
-#include "framework/dataexchange.h"
-#include "framework/dialoganswerer.h"
-#include "framework/dialogtemplate.h"
+#include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialoganswerer.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/exceptions.h"
 #include "framework/messageservice.h"
 #include "framework/winapp.h"

@@ -1,6 +1,6 @@
-#include "framework/logindialog.h"
+#include "framework/db/logindialog.h"
 
-#include "framework/dataexchange.h"
+#include "framework/dialogs/dataexchange.h"
 
 #include <QLineEdit>
 

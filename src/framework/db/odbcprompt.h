@@ -33,7 +33,7 @@ class QWidget;
 // anywhere and our copies of it are overwritten after use. The completed string the driver
 // returns may hold it (it is the caller's, in memory only).
 //
-// Tests answer the dialogs with a CDialogAnswerer (framework/dialoganswerer.h): the
+// Tests answer the dialogs with a CDialogAnswerer (framework/dialogs/dialoganswerer.h): the
 // select dialog is CSelectDataSourceDialog (template 30100: lists 1001 user, 1002 system,
 // button 1003 "New..."), the new-data-source dialog CNewDataSourceDialog (30101: name 1011,
 // driver 1012, attributes 1013) and the login dialog CLoginDialog (30102: data source

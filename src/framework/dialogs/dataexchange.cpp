@@ -1,8 +1,8 @@
-#include "framework/dataexchange.h"
+#include "framework/dialogs/dataexchange.h"
 
-#include "framework/combobox.h"
+#include "framework/controls/combobox.h"
 #include "framework/messageservice.h"
-#include "framework/richeditctrl.h"
+#include "framework/controls/richeditctrl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/dialog.h"
+#include "framework/dialogs/dialog.h"
 
 // The login prompt (template 30102): the data source's name, the user name and a masked
 // password. The password is kept only in memory, never written anywhere.

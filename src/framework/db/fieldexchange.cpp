@@ -1,6 +1,6 @@
-#include "framework/fieldexchange.h"
+#include "framework/db/fieldexchange.h"
 
-#include "framework/recordset.h"
+#include "framework/db/recordset.h"
 
 CFieldExchange::CFieldExchange(Operation operation, CRecordset* set)
     : m_nOperation(operation), m_prs(set)

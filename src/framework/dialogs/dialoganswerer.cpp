@@ -1,6 +1,6 @@
-#include "framework/dialoganswerer.h"
+#include "framework/dialogs/dialoganswerer.h"
 
-#include "framework/dialog.h"
+#include "framework/dialogs/dialog.h"
 
 #include <QPointer>
 #include <QTimer>
