@@ -45,7 +45,9 @@ unset DISPLAY WAYLAND_DISPLAY
 
 jobs=${ORRELIN_JOBS:-$(nproc)}
 status=0
-ctest=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs")
+# ORRELIN_CTEST_ARGS narrows a run while working, e.g. ORRELIN_CTEST_ARGS="-R Splash".
+read -r -a extra <<<"${ORRELIN_CTEST_ARGS:-}"
+ctest=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${extra[@]}")
 # A session bus of the run's own, as a desktop session has.
 if command -v dbus-run-session >/dev/null; then
     dbus-run-session -- "${ctest[@]}" || status=$?
