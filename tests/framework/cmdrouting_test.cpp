@@ -1,6 +1,7 @@
 #include "framework/docviewkit.h"
 
 #include "framework/messageservice.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -197,7 +198,7 @@ TEST_F(CmdRoutingTest, UpdatesRunWhenTheLoopWaitsAndBeforeAMenuOpens)
 
     frame->show();
     enabled = true;
-    QTRY_VERIFY(action->isEnabled());
+    EXPECT_TRUE(WaitUntil([action] { return action->isEnabled(); }));
 }
 
 TEST_F(CmdRoutingTest, BarCommandsToggleTheBarsWithCheckMarks)
