@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 
@@ -56,10 +57,13 @@ TEST_F(RunStatements, ListColumnsAreAllOneWidthLeftAlignedInReportForm)
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT id AS i, name AS a_much_longer_column_heading_than_the_width, 'x' FROM items"));
     CListCtrl* list = view->m_listResults;
-    const int width = 3 * list->GetStringWidth(QStringLiteral("TEST"));
+    // The form's font, "MS Sans Serif" 8 pt, is DejaVu Sans here: "TEST" is 27 pixels wide in it.
+    ASSERT_EQ(list->font().family(), QStringLiteral("MS Sans Serif"));
+    ASSERT_EQ(list->font().pointSize(), 8);
+    ASSERT_EQ(QFontInfo(list->font()).family(), QStringLiteral("DejaVu Sans"));
     ASSERT_EQ(list->GetHeaderItemCount(), 3);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(list->GetColumnWidth(c), width) << c;
+        EXPECT_EQ(list->GetColumnWidth(c), 3 * 27) << c;
         EXPECT_EQ(list->Model()->ColumnFormat(c), LVCFMT_LEFT) << c;
     }
     EXPECT_TRUE(list->GetStyle() & LVS_REPORT);
