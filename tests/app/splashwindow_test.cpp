@@ -1,5 +1,6 @@
 #include "app/correlinapp.h"
 #include "app/splashwindow.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST_F(SplashWindowTest, TheFirstClickOnlyTakesTheSplashAway)
     QTest::mouseClick(m_button, Qt::LeftButton);
     EXPECT_EQ(pressed.count(), 0);
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
-    QTRY_VERIFY(splash.isNull());  // it deletes itself
+    EXPECT_TRUE(WaitUntil([&splash] { return splash.isNull(); }));  // it deletes itself
 
     QTest::mouseClick(m_button, Qt::LeftButton);
     EXPECT_EQ(pressed.count(), 1);
@@ -119,7 +120,7 @@ TEST_F(SplashWindowTest, TheTimerTakesItAway)
     CSplashWindow::ShowSplash(nullptr);
     QPointer<CSplashWindow> splash = CSplashWindow::Current();
     ASSERT_FALSE(splash.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 10000);
+    EXPECT_TRUE(WaitUntil([&splash] { return splash.isNull(); }, 10000));
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
 }
 

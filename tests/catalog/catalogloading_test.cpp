@@ -9,7 +9,9 @@
 #include "query/correlinview.h"
 #include "support/viewfixture.h"
 #include "support/odbcfixture.h"
+#include "support/testenv.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -90,6 +92,39 @@ TEST_F(CatalogLoading, TypeFilterFollowsTheSettings)
     const QStringList tables = TableNames(doc->m_pTableListSet);
     EXPECT_TRUE(tables.contains("customers|TABLE"));
     EXPECT_FALSE(tables.contains("customer_names|VIEW")) << tables.join(", ").toStdString();
+}
+
+TEST_F(CatalogLoading, SQLTablesGetsTheTypeFilterOfTheSettings)
+{
+    struct Case {
+        BOOL views, systemTables, synonyms;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {TRUE, TRUE, TRUE, "'TABLE','VIEW','SYSTEM TABLE','ALIAS','SYNONYM'"},
+        {FALSE, FALSE, FALSE, "'TABLE'"},
+        {TRUE, FALSE, FALSE, "'TABLE','VIEW'"},
+        {FALSE, TRUE, FALSE, "'TABLE','SYSTEM TABLE'"},
+        {FALSE, FALSE, TRUE, "'TABLE','ALIAS','SYNONYM'"},
+        {TRUE, FALSE, TRUE, "'TABLE','VIEW','ALIAS','SYNONYM'"},
+    };
+    // The fault driver writes down the table types each SQLTables call is given.
+    const QString trace = TestEnv::Root() + "/" + OdbcFixture::UniqueName("tabletypes") + ".txt";
+    AttachSqlite({{"FaultTraceTables", trace}});
+    // As constructed, every type is asked for.
+    ASSERT_TRUE(doc->m_bIncludeViews && doc->m_bIncludeSystemTables && doc->m_bIncludeSynonyms);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        doc->m_bIncludeViews = c.views;
+        doc->m_bIncludeSystemTables = c.systemTables;
+        doc->m_bIncludeSynonyms = c.synonyms;
+        QFile::remove(trace);
+        ASSERT_TRUE(doc->OpenCatalog());
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
+                  QStringList{QString::fromLatin1(c.filter)});  // one call, with exactly this text
+    }
 }
 
 TEST_F(CatalogLoading, ColumnsOfATableAndOfAnEmptyName)
@@ -208,6 +243,7 @@ TEST_F(CatalogLoading, PostgresProceduresAndStatistics)
     const QStringList tables = TableNames(doc->m_pTableListSet);
     EXPECT_TRUE(tables.contains("Order Details|TABLE"));
     EXPECT_TRUE(tables.contains("product_names|VIEW"));
+    EXPECT_TRUE(tables.contains("pg_class|SYSTEM TABLE"));
 
     ASSERT_TRUE(doc->LoadProcedures());
     QStringList procedures;

@@ -1,13 +1,16 @@
 #include "framework/docviewkit.h"
 
 #include "framework/messageservice.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QEventLoop>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <memory>
@@ -197,7 +200,23 @@ TEST_F(CmdRoutingTest, UpdatesRunWhenTheLoopWaitsAndBeforeAMenuOpens)
 
     frame->show();
     enabled = true;
-    QTRY_VERIFY(action->isEnabled());
+    EXPECT_TRUE(WaitUntil([action] { return action->isEnabled(); }));
+}
+
+TEST_F(CmdRoutingTest, APassDueWhileTheLoopSleepsStillComes)
+{
+    bool enabled = false;
+    doc->MapUpdate(41310, [&](CCmdUI* ui) { ui->Enable(enabled); });
+    QAction* action = frame->Action(41310);
+    frame->show();
+    frame->UpdateCommandUI();  // one just now: the next is due once the interval is over
+    EXPECT_FALSE(action->isEnabled());
+    enabled = true;
+    // Nothing wakes this loop before it ends: the pass must come by itself.
+    QEventLoop sleeping;
+    QTimer::singleShot(600, &sleeping, &QEventLoop::quit);
+    sleeping.exec();
+    EXPECT_TRUE(action->isEnabled());
 }
 
 TEST_F(CmdRoutingTest, BarCommandsToggleTheBarsWithCheckMarks)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QFont>
 #include <QHeaderView>
 #include <QSignalSpy>
 
@@ -187,7 +188,10 @@ TEST_F(ListFixture, ReportStylesAndFixedRowHeights)
     Columns(2);
     EXPECT_EQ(list->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
     EXPECT_EQ(list->GetColumnWidth(1), 40);
-    EXPECT_EQ(list->GetStringWidth(QStringLiteral("TEST")), list->fontMetrics().horizontalAdvance(QStringLiteral("TEST")));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(20);
+    list->setFont(font);
+    EXPECT_EQ(list->GetStringWidth(QStringLiteral("TEST")), 50);  // in the list's own font
     list->SetExtendedStyle(0);
     EXPECT_FALSE(list->showGrid());
     EXPECT_FALSE(list->horizontalHeader()->sectionsMovable());

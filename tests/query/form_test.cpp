@@ -173,15 +173,11 @@ TEST_F(FormTest, TablesListFollowsTheTableListAfterConnecting)
     const QString db = StartConnected();
     ASSERT_NE(doc->m_pTableListSet, nullptr);
 
-    QStringList listed;
-    CTableListSet* tables = doc->m_pTableListSet;
-    for (tables->Move(1, SQL_FETCH_FIRST); !tables->IsEOF(); tables->Move(1, SQL_FETCH_NEXT))
-        listed += tables->m_strTableName;
-    ASSERT_FALSE(listed.isEmpty());
-    EXPECT_TRUE(listed.contains("Customers"));
-    EXPECT_EQ(TableEntries(), listed);  // the set's order, unsorted
+    // The sample's tables and its view, in the order the driver lists them (unsorted).
+    const QStringList listed{"Customers", "Products", "Orders", "Order Details", "Order Totals"};
+    EXPECT_EQ(TableEntries(), listed);
     EXPECT_EQ(view->m_comboTables->GetCurSel(), 0);
-    EXPECT_EQ(view->m_staticTableCount->text(), QString::number(listed.size()));
+    EXPECT_EQ(view->m_staticTableCount->text(), "5");
 }
 
 TEST_F(FormTest, TablesListKeepsItsNamesWhenTheDocumentHasNoTableList)
@@ -400,7 +396,8 @@ namespace {
 TEST_F(FormTest, CharacterOnTheFormItselfSaysOnchar)
 {
     StartView();
-    QApplication::setActiveWindow(frame);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     view->setFocus();
     recorder.Clear();
 
@@ -411,8 +408,7 @@ TEST_F(FormTest, CharacterOnTheFormItselfSaysOnchar)
     recorder.Clear();
     view->m_btnTables->setEnabled(true);
     view->m_btnTables->setFocus();
-    if (QApplication::focusWidget() != view->m_btnTables)
-        GTEST_SKIP() << "no keyboard focus on this platform";
+    ASSERT_EQ(QApplication::focusWidget(), view->m_btnTables);
     QTest::keyClick(view->m_btnTables, Qt::Key_A);
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
 }

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 
@@ -56,10 +57,13 @@ TEST_F(RunStatements, ListColumnsAreAllOneWidthLeftAlignedInReportForm)
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT id AS i, name AS a_much_longer_column_heading_than_the_width, 'x' FROM items"));
     CListCtrl* list = view->m_listResults;
-    const int width = 3 * list->GetStringWidth(QStringLiteral("TEST"));
+    // The form's font, "MS Sans Serif" 8 pt, is DejaVu Sans here: "TEST" is 27 pixels wide in it.
+    ASSERT_EQ(list->font().family(), QStringLiteral("MS Sans Serif"));
+    ASSERT_EQ(list->font().pointSize(), 8);
+    ASSERT_EQ(QFontInfo(list->font()).family(), QStringLiteral("DejaVu Sans"));
     ASSERT_EQ(list->GetHeaderItemCount(), 3);
     for (int c = 0; c < 3; ++c) {
-        EXPECT_EQ(list->GetColumnWidth(c), width) << c;
+        EXPECT_EQ(list->GetColumnWidth(c), 3 * 27) << c;
         EXPECT_EQ(list->Model()->ColumnFormat(c), LVCFMT_LEFT) << c;
     }
     EXPECT_TRUE(list->GetStyle() & LVS_REPORT);
@@ -195,6 +199,7 @@ TEST_F(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
     };
     const QString e = QString::fromUtf8("\xC3\xA9");   // 2 bytes
     const QString k = QString::fromUtf8("\xE6\x97\xA5");  // 3 bytes
+    const QString g = QString::fromUtf8("\xF0\x9F\x98\x80");  // 4 bytes
     const Case cases[] = {
         {"149 ascii", Repeat('a', 149), Repeat('a', 149)},
         {"150 ascii", Repeat('a', 150), Repeat('a', 149)},
@@ -203,6 +208,13 @@ TEST_F(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
         {"2-byte character ending at the cut", Repeat('d', 147) + e + QStringLiteral("tail"), Repeat('d', 147) + e},
         {"3-byte character across the cut", Repeat('f', 147) + k + QStringLiteral("tail"), Repeat('f', 147)},
         {"all 3-byte characters", QString(60, k.at(0)), QString(49, k.at(0))},
+        // Values that end with a character at the buffer's edge: the driver reports their
+        // full length, so only the length tells a whole value from a cut one.
+        {"2-byte character ending at byte 149", Repeat('g', 147) + e, Repeat('g', 147) + e},
+        {"2-byte character ending at byte 150", Repeat('h', 148) + e, Repeat('h', 148)},
+        {"3-byte character ending at byte 150", Repeat('i', 147) + k, Repeat('i', 147)},
+        {"4-byte character ending at byte 150", Repeat('j', 146) + g, Repeat('j', 146)},
+        {"2-byte character ending at byte 151", Repeat('m', 149) + e, Repeat('m', 149)},
     };
     QString sql = QStringLiteral("CREATE TABLE longs (n INTEGER, v TEXT);\n");
     int n = 0;
