@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -374,4 +375,29 @@ TEST_F(OdbcPromptTest, OnlyCredentialFailuresPrompt)
         EXPECT_EQ(IsCredentialFailure(SQL_HANDLE_DBC, conn.Handle()), c.prompts) << c.diag.toStdString();
         m_answerer.answers.clear();
     }
+}
+
+TEST_F(OdbcPromptTest, TheLoginShowsTheWholeReasonWrapped)
+{
+    const QString reason = "connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password "
+                           "authentication failed for user \"alice\"";
+    AddFaultDataSource("Guarded", m_database, {{"FaultConnect", "refuse|08001,101," + reason}});
+    m_answerer.answers += [reason](CDialog& d) {
+        auto* label = qobject_cast<QLabel*>(d.GetDlgItem(CLoginDialog::IDC_FAILURE));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), reason);
+        EXPECT_TRUE(label->wordWrap());
+        // Every wrapped line fits in the label, and the label and the buttons in the dialog.
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_TRUE(d.rect().contains(label->geometry()));
+        for (int id : {IDOK, IDCANCEL}) {
+            const QRect button = d.GetDlgItem(id)->geometry();
+            EXPECT_GE(button.top(), label->geometry().bottom()) << id;
+            EXPECT_TRUE(d.rect().contains(button)) << id;
+        }
+        Click(d, IDCANCEL);
+    };
+    Connection c;
+    EXPECT_EQ(c.Connect("DSN=Guarded"), SQL_NO_DATA);
+    EXPECT_EQ(m_answerer.opened, QList<UINT>{CLoginDialog::IDD});
 }
