@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -379,15 +380,22 @@ TEST_F(OdbcPromptTest, OnlyCredentialFailuresPrompt)
 
 TEST_F(OdbcPromptTest, TheLoginShowsTheWholeReasonWrapped)
 {
-    const QString reason = "connection to server at \"127.0.0.1\", port 5432 failed: FATAL:  password "
-                           "authentication failed for user \"alice\"";
+    // Three lines or more in the label.
+    const QString reason = "connection to server at \"db-primary.accounts.example.internal\" (10.20.30.40), "
+                           "port 5432 failed: FATAL:  password authentication failed for user \"receivables\"";
     AddFaultDataSource("Guarded", m_database, {{"FaultConnect", "refuse|08001,101," + reason}});
     m_answerer.answers += [reason](CDialog& d) {
         auto* label = qobject_cast<QLabel*>(d.GetDlgItem(CLoginDialog::IDC_FAILURE));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), reason);
         EXPECT_TRUE(label->wordWrap());
-        // Every wrapped line fits in the label, and the label and the buttons in the dialog.
+        // Longer than one line of the label; every wrapped line fits in it, and the label and
+        // the buttons in the dialog.
+        const QFontMetrics metrics(label->font());
+        const QRect room = label->contentsRect();
+        EXPECT_GT(metrics.horizontalAdvance(reason), room.width());
+        EXPECT_LE(metrics.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, reason).height(),
+                  room.height());
         EXPECT_LE(label->heightForWidth(label->width()), label->height());
         EXPECT_TRUE(d.rect().contains(label->geometry()));
         for (int id : {IDOK, IDCANCEL}) {
