@@ -439,7 +439,11 @@ TEST_F(ConnectionTest, AddNewDataSourceRebuildsTheListAndKeepsTheConnection)
     EXPECT_EQ(OpenDescriptorCount(db), openBefore);
 }
 
-TEST_F(ConnectionTest, AddedSourceWhoseServerIsDownIsListed)
+// A data source made with New... is written at once, whatever follows: it is listed
+// after the dialog whether its test connection fails or the selection is cancelled.
+class AddedSourceTest : public ViewFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AddedSourceTest, IsListedWhenTheConnectionFails)
 {
     const QString db = OdbcFixture::MakeSampleDatabase();
     OdbcFixture::AddSqliteDataSource("sample", db);
@@ -462,7 +466,11 @@ TEST_F(ConnectionTest, AddedSourceWhoseServerIsDownIsListed)
             ->SetWindowText("Servername=127.0.0.1\nPort=" + port.Port() + "\nDatabase=orders\nUsername=clerk");
         dialog.OnOK();
     };
-    answerer.answers << [](CDialog& dialog) { dialog.OnOK(); };  // the new source: its test connection fails
+    // Back in the selection with the new source chosen: OK (its server is down) or Cancel.
+    const int last = GetParam();
+    answerer.answers << [last](CDialog& dialog) {
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(last))->click();
+    };
 
     qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
 
@@ -473,7 +481,13 @@ TEST_F(ConnectionTest, AddedSourceWhoseServerIsDownIsListed)
     EXPECT_EQ(SelectedDataSource(), "sample");
     EXPECT_TRUE(view->m_bConnected);
     EXPECT_EQ(view->m_strConnect, connect);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, AddedSourceTest, ::testing::Values(int(IDOK), int(IDCANCEL)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == IDOK ? "serverDown" : "selectionCancelled");
+                         });
 
 // --- hostile data-source names ----------------------------------------------------------
 
