@@ -100,6 +100,8 @@ private:
     void ConnectAndLoadTables();
     // Every control member is bound to its control of the form.
     bool ControlsBound() const;
+    // The data-source list no longer holds the data sources the driver manager lists.
+    bool ListIsStale() const;
 };
 
 QString IntToString(int value);

@@ -67,6 +67,48 @@ QString DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     return text;
 }
 
+// Every diagnostic record of the handle, each as the Messages pane shows it.
+QString DiagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    QString text;
+    for (SQLSMALLINT record = 1; record > 0; ++record) {
+        SQLCHAR state[kStateSize] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[kMessageSize] = {};
+        SQLSMALLINT textLength = 0;
+        const SQLRETURN got = SQLGetDiagRec(handleType, handle, record, state, &native, message, kMessageSize,
+                                            &textLength);
+        if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO)
+            break;
+        // One pass over the pattern, so that a '%' in a driver's text stays as it is.
+        text += QStringLiteral("Message: %1\nSQLSTATE: %2\nNativeError: %3\nDescription: %4\n\n")
+                    .arg(QString::number(record),
+                         OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize),
+                         QString::number(native),
+                         DiagnosticText(handleType, handle, record, message, got, textLength));
+    }
+    return text;
+}
+
+// The data sources the driver manager lists, user ones first, each name as read into
+// the 33-character buffer (a longer one is cut).
+QStringList ListedDataSources(SQLHENV henv)
+{
+    QStringList names;
+    SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    for (;;) {
+        SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+        SQLCHAR description[100] = {};
+        const SQLRETURN rc = SQLDataSources(henv, direction, name, sizeof name, nullptr, description,
+                                            sizeof description, nullptr);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            break;
+        names += OdbcText::FromBuffer(reinterpret_cast<const char*>(name), sizeof name);
+        direction = SQL_FETCH_NEXT;
+    }
+    return names;
+}
+
 }  // namespace
 
 void COrrelinView::AllocHandles()
@@ -116,11 +158,13 @@ BOOL COrrelinView::Connect(const QString& name)
         FreeHandles();
         AllocHandles();
 
-        auto notConnected = [this] {
+        // `why`: the failed attempt's diagnostic records, shown below the line.
+        auto notConnected = [this](const QString& why = QString()) {
             m_strConnect = QStringLiteral("odbc;");
             m_bConnected = FALSE;
             if (m_editMessages != nullptr)
-                m_editMessages->SetWindowText(QString::fromLatin1(kNotConnected));
+                m_editMessages->SetWindowText(QString::fromLatin1(kNotConnected)
+                                              + (why.isEmpty() ? QString() : u'\n' + why));
             return FALSE;
         };
 
@@ -137,11 +181,14 @@ BOOL COrrelinView::Connect(const QString& name)
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = AfxDriverConnect(m_hdbc, this, input, out, kConnectOutLength,
                                               &outLength, SQL_DRIVER_COMPLETE_REQUIRED);
+        // Read before the box, while nothing else can have used the handle. The records
+        // say why; they do not echo the connection string, which may hold a password.
+        const QString why = IsOdbcFailure(rc) ? DiagnosticRecords(SQL_HANDLE_DBC, m_hdbc) : QString();
         if (rc == SQL_ERROR)
             AfxMessageBox(QStringLiteral("Error connecting!!!"), MB_OK);
 
         if (IsOdbcFailure(rc))
-            return notConnected();
+            return notConnected(why);
 
         m_strConnect = QStringLiteral("odbc;")
                        + OdbcText::FromBuffer(reinterpret_cast<const char*>(out), kConnectOutSize);
@@ -158,23 +205,7 @@ void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMAL
         if (!IsOdbcFailure(rc))
             return;
 
-        QString text = context;
-        for (SQLSMALLINT record = 1; record > 0; ++record) {
-            SQLCHAR state[kStateSize] = {};
-            SQLINTEGER native = 0;
-            SQLCHAR message[kMessageSize] = {};
-            SQLSMALLINT textLength = 0;
-            const SQLRETURN got = SQLGetDiagRec(handleType, handle, record, state, &native, message,
-                                                kMessageSize, &textLength);
-            if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO)
-                break;
-            // One pass over the pattern, so that a '%' in a driver's text stays as it is.
-            text += QStringLiteral("Message: %1\nSQLSTATE: %2\nNativeError: %3\nDescription: %4\n\n")
-                        .arg(QString::number(record),
-                             OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize),
-                             QString::number(native),
-                             DiagnosticText(handleType, handle, record, message, got, textLength));
-        }
+        const QString text = context + DiagnosticRecords(handleType, handle);
         if (m_editMessages != nullptr)
             m_editMessages->SetWindowText(text);
         MessageBeep(MB_ICONQUESTION);
@@ -187,23 +218,20 @@ void COrrelinView::FillDataSourceList()
         if (m_comboDataSources == nullptr || m_staticSourceCount == nullptr)
             return;
         ClearCombo(m_comboDataSources);
-        int count = 0;
-        SQLUSMALLINT direction = SQL_FETCH_FIRST;
-        for (;;) {
-            SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
-            SQLCHAR description[100] = {};
-            const SQLRETURN rc = SQLDataSources(m_henv, direction, name, sizeof name, nullptr,
-                                                description, sizeof description, nullptr);
-            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        const QStringList names = ListedDataSources(m_henv);
+        for (const QString& name : names)
+            m_comboDataSources->AddString(name);
+        m_staticSourceCount->setText(QString::number(names.size()));
+        // The entry that is the connected data source, not one that merely begins like it.
+        int selected = CB_ERR;
+        for (int i = 0; i < m_comboDataSources->GetCount(); ++i) {
+            if (OdbcText::IsSameDataSourceName(m_comboDataSources->GetLBText(i), m_strDataSource)) {
+                selected = i;
                 break;
-            m_comboDataSources->AddString(
-                OdbcText::FromBuffer(reinterpret_cast<const char*>(name), sizeof name));
-            ++count;
-            direction = SQL_FETCH_NEXT;
+            }
         }
-        m_staticSourceCount->setText(QString::number(count));
         // Selecting this way sends no selection change, so no connection is made here.
-        m_comboDataSources->SetCurSel(m_comboDataSources->FindString(0, m_strDataSource));
+        m_comboDataSources->SetCurSel(selected);
     });
 }
 
@@ -217,6 +245,19 @@ void COrrelinView::ClearCombo(CComboBox* combo)
         if (combo->DeleteString(selected == CB_ERR ? 0 : selected) == CB_ERR)
             break;
     }
+}
+
+bool COrrelinView::ListIsStale() const
+{
+    if (m_comboDataSources == nullptr)
+        return false;
+    QStringList listed;
+    for (int i = 0; i < m_comboDataSources->GetCount(); ++i)
+        listed += m_comboDataSources->GetLBText(i);
+    QStringList current = ListedDataSources(m_henv);
+    listed.sort();
+    current.sort();
+    return listed != current;
 }
 
 void COrrelinView::OnAddDataSource()
@@ -234,9 +275,11 @@ void COrrelinView::OnAddDataSource()
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = AfxDriverConnect(hdbc, this, QString(), out, kAddOutSize, &outLength,
                                               SQL_DRIVER_COMPLETE_REQUIRED);
-        if (IsOdbcFailure(rc))
-            return;
-        temporary.SetConnected();
-        FillDataSourceList();
+        const bool connected = !IsOdbcFailure(rc);
+        if (connected)
+            temporary.SetConnected();
+        // A source made in the dialog is written even when its test connection fails.
+        if (connected || ListIsStale())
+            FillDataSourceList();
     });
 }

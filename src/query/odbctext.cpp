@@ -46,4 +46,10 @@ bool IsValidDataSourceName(const QString& name)
     return true;
 }
 
+bool IsSameDataSourceName(const QString& a, const QString& b)
+{
+    // QByteArray folds ASCII letters only, as the driver manager does.
+    return a.toUtf8().compare(b.toUtf8(), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace OdbcText

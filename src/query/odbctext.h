@@ -17,4 +17,9 @@ QByteArray CutAtCharacter(QByteArray bytes);
 // ([]{}(),;?*=!@\). Such a name would change what a "DSN=" connection string does.
 bool IsValidDataSourceName(const QString& name);
 
+// TRUE when `a` and `b` name the same data source for the driver manager, which finds a
+// name's section in odbc.ini comparing bytes with only ASCII letters folded: "orders" is
+// "Orders", but "ORDÉRS" is not "Ordérs", and "Orders " is not "Orders".
+bool IsSameDataSourceName(const QString& a, const QString& b);
+
 }  // namespace OdbcText

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -374,4 +376,36 @@ TEST_F(OdbcPromptTest, OnlyCredentialFailuresPrompt)
         EXPECT_EQ(IsCredentialFailure(SQL_HANDLE_DBC, conn.Handle()), c.prompts) << c.diag.toStdString();
         m_answerer.answers.clear();
     }
+}
+
+TEST_F(OdbcPromptTest, TheLoginShowsTheWholeReasonWrapped)
+{
+    // Three lines or more in the label.
+    const QString reason = "connection to server at \"db-primary.accounts.example.internal\" (10.20.30.40), "
+                           "port 5432 failed: FATAL:  password authentication failed for user \"receivables\"";
+    AddFaultDataSource("Guarded", m_database, {{"FaultConnect", "refuse|08001,101," + reason}});
+    m_answerer.answers += [reason](CDialog& d) {
+        auto* label = qobject_cast<QLabel*>(d.GetDlgItem(CLoginDialog::IDC_FAILURE));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), reason);
+        EXPECT_TRUE(label->wordWrap());
+        // Longer than one line of the label; every wrapped line fits in it, and the label and
+        // the buttons in the dialog.
+        const QFontMetrics metrics(label->font());
+        const QRect room = label->contentsRect();
+        EXPECT_GT(metrics.horizontalAdvance(reason), room.width());
+        EXPECT_LE(metrics.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, reason).height(),
+                  room.height());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height());
+        EXPECT_TRUE(d.rect().contains(label->geometry()));
+        for (int id : {IDOK, IDCANCEL}) {
+            const QRect button = d.GetDlgItem(id)->geometry();
+            EXPECT_GE(button.top(), label->geometry().bottom()) << id;
+            EXPECT_TRUE(d.rect().contains(button)) << id;
+        }
+        Click(d, IDCANCEL);
+    };
+    Connection c;
+    EXPECT_EQ(c.Connect("DSN=Guarded"), SQL_NO_DATA);
+    EXPECT_EQ(m_answerer.opened, QList<UINT>{CLoginDialog::IDD});
 }

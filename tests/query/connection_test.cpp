@@ -13,7 +13,6 @@
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
-#include "query/odbctext.h"
 #include "support/odbcfixture.h"
 #include "support/odbcsession.h"
 #include "support/pgscratchdatabase.h"
@@ -30,9 +29,59 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using OdbcFixture::Scope;
 
 namespace {
+
+// A loopback port that refuses connections: bound, so that no one else takes it, but
+// never listening.
+class ClosedPort final {
+public:
+    ClosedPort()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+    }
+    ~ClosedPort()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    QString Port() const { return QString::number(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A PostgreSQL data source whose server is down.
+void AddDeadPgDataSource(const QString& name, const ClosedPort& port, const QString& password)
+{
+    OdbcFixture::AddDataSource(Scope::User, name, OdbcFixture::PG_DRIVER,
+                               {{"Servername", "127.0.0.1"}, {"Port", port.Port()}, {"Database", "orders"},
+                                {"Username", "clerk"}, {"Password", password}});
+}
+
+// What psqlODBC says when nothing listens on the port.
+QString RefusedText(const ClosedPort& port)
+{
+    return QStringLiteral("connection to server at \"127.0.0.1\", port %1 failed: Connection refused\n"
+                          "\tIs the server running on that host and accepting TCP/IP connections?\n")
+        .arg(port.Port());
+}
 
 class ConnectionTest : public ViewFixture {};
 
@@ -63,6 +112,8 @@ TEST_P(DataSourceListTest, ListsSortedCountsAndReselects)
     EXPECT_EQ(SelectedDataSource(), c.selected);
     if (c.selected.isEmpty())
         EXPECT_EQ(view->m_comboDataSources->GetCurSel(), CB_ERR);
+    // The driver manager agrees: the list shows a data source exactly when it connected to one.
+    EXPECT_EQ(bool(view->m_bConnected), !c.selected.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,9 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"userAndSystemSorted",
                  {{Scope::User, "zeta"}, {Scope::User, "Alpha"}, {Scope::System, "mike"}, {Scope::System, "beta"}},
                  "mike", {"Alpha", "beta", "mike", "zeta"}, "mike"},
-        // The search starts after the first entry: remembered A finds AB first.
-        ListCase{"prefixOfSecondEntry", {{Scope::User, "AB"}, {Scope::User, "A"}}, "A", {"A", "AB"}, "AB"},
+        // The entry equal to the connected name, not the next one that begins with it.
+        ListCase{"prefixOfSecondEntry", {{Scope::User, "AB"}, {Scope::User, "A"}}, "A", {"A", "AB"}, "A"},
+        ListCase{"onlyAPrefix", {{Scope::User, "Alpha"}, {Scope::User, "beta"}}, "Al", {"Alpha", "beta"}, ""},
+        // The driver manager folds ASCII letters only.
         ListCase{"caseInsensitive", {{Scope::User, "Orders"}}, "orders", {"Orders"}, "Orders"},
+        ListCase{"accentedCaseKept", {{Scope::User, "Ordérs"}}, "ordéRS", {"Ordérs"}, "Ordérs"},
+        ListCase{"accentedCaseNotFolded", {{Scope::User, "Ordérs"}}, "ORDÉRS", {"Ordérs"}, ""},
         ListCase{"rememberedGone", {{Scope::User, "one"}, {Scope::User, "two"}}, "gone", {"one", "two"}, ""},
         ListCase{"nothingRemembered", {{Scope::User, "one"}, {Scope::User, "two"}}, "", {"one", "two"}, ""}),
     [](const ::testing::TestParamInfo<ListCase>& info) { return std::string(info.param.label); });
@@ -140,7 +195,10 @@ TEST_F(ConnectionTest, FailedConnectionShowsNotConnectedAndDisablesButtons)
     StartView();
 
     EXPECT_FALSE(view->m_bConnected);
-    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_EQ(Messages(), QStringLiteral("%1\nMessage: 1\nSQLSTATE: IM002\nNativeError: 0\nDescription: "
+                                         "[unixODBC][Driver Manager]Data source name not found and no default "
+                                         "driver specified\n\n")
+                              .arg(kNotConnectedText));
     EXPECT_EQ(TableEntries(), QStringList());
     for (QWidget* button : {static_cast<QWidget*>(view->m_btnTables), static_cast<QWidget*>(view->m_btnColumns),
                             static_cast<QWidget*>(view->m_btnSprocs), static_cast<QWidget*>(view->m_btnReturnAll),
@@ -265,7 +323,8 @@ TEST_F(ConnectionTest, PostgresWrongPasswordCancelledAtStartShowsNotConnected)
 
     StartView();
 
-    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("%1\nMessage: 1\nSQLSTATE: 08001\n").arg(kNotConnectedText)))
+        << Messages().toStdString();
     EXPECT_FALSE(BoxTexts().contains("Error connecting!!!"));
     EXPECT_EQ(view->m_strConnect, "odbc;");
 }
@@ -380,6 +439,56 @@ TEST_F(ConnectionTest, AddNewDataSourceRebuildsTheListAndKeepsTheConnection)
     EXPECT_EQ(OpenDescriptorCount(db), openBefore);
 }
 
+// A data source made with New... is written at once, whatever follows: it is listed
+// after the dialog whether its test connection fails or the selection is cancelled.
+class AddedSourceTest : public ViewFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AddedSourceTest, IsListedWhenTheConnectionFails)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    const QString connect = view->m_strConnect;
+    const ClosedPort port;
+
+    CDialogAnswerer answerer;
+    answerer.answers << [](CDialog& dialog) {
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_NEW))->click();
+    };
+    answerer.answers << [&port](CDialog& dialog) {
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(1011))->setText("down");
+        auto* drivers = qobject_cast<CComboBox*>(dialog.GetDlgItem(1012));
+        ASSERT_NE(drivers, nullptr);
+        drivers->SetCurSel(drivers->FindString(-1, OdbcFixture::PG_DRIVER));
+        qobject_cast<CRichEditCtrl*>(dialog.GetDlgItem(1013))
+            ->SetWindowText("Servername=127.0.0.1\nPort=" + port.Port() + "\nDatabase=orders\nUsername=clerk");
+        dialog.OnOK();
+    };
+    // Back in the selection with the new source chosen: OK (its server is down) or Cancel.
+    const int last = GetParam();
+    answerer.answers << [last](CDialog& dialog) {
+        qobject_cast<QPushButton*>(dialog.GetDlgItem(last))->click();
+    };
+
+    qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
+
+    EXPECT_EQ(answerer.unanswered, 0);
+    EXPECT_EQ(OdbcFixture::DataSourceNames(Scope::User), QStringList({"sample", "down"}));
+    EXPECT_EQ(DataSourceEntries(), QStringList({"down", "sample"}));
+    EXPECT_EQ(view->m_staticSourceCount->text(), "2");
+    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_strConnect, connect);
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AddedSourceTest, ::testing::Values(int(IDOK), int(IDCANCEL)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == IDOK ? "serverDown" : "selectionCancelled");
+                         });
+
 // --- hostile data-source names ----------------------------------------------------------
 
 class HostileNames : public ViewFixture {
@@ -391,7 +500,7 @@ protected:
         ViewFixture::SetUp();
         m_evil = TestEnv::Root() + "/" + OdbcFixture::UniqueName("evil") + "/libevil.so";
         QDir().mkpath(QFileInfo(m_evil).absolutePath());
-        ASSERT_TRUE(QFile::copy("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", m_evil));
+        ASSERT_TRUE(QFile::copy(ORRELIN_SQLITE_ODBC_DRIVER, m_evil));
     }
     QString Name(const char* pattern) const { return QString::fromUtf8(pattern).replace("$EVIL", m_evil); }
     QString m_evil;
@@ -517,18 +626,10 @@ TEST_F(DiagnosticsTest, LongMessageIsShownWhole)
 
     view->ShowDiagnostics(rc, "Context.", SQL_HANDLE_STMT, m_hstmt);
 
-    // What the driver manager hands out with a buffer large enough for all of it.
-    std::vector<SQLCHAR> whole(8192, 0);
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, m_hstmt, 1, state, &native, whole.data(),
-                                            SQLSMALLINT(whole.size()), &length)));
-    // The driver manager keeps a message of about 1000 bytes, cut wherever: ours ends at a character.
-    const QByteArray bytes(reinterpret_cast<const char*>(whole.data()));
-    EXPECT_GT(bytes.size(), 512);
-    const QString delivered = QString::fromUtf8(OdbcText::CutAtCharacter(bytes));
-    EXPECT_EQ(Messages(), "Context.Message: 1\nSQLSTATE: HY000\nNativeError: 7\nDescription: " + delivered + "\n\n");
+    // The driver manager keeps the first 972 bytes of the message, which end inside an
+    // e-acute: the text ends with the whole character before it.
+    EXPECT_EQ(Messages(), "Context.Message: 1\nSQLSTATE: HY000\nNativeError: 7\nDescription: " + QString(511, QChar('m'))
+                              + QString(230, QChar(0x00E9)) + "\n\n");
 }
 
 TEST_F(DiagnosticsTest, SuccessShowsNothingButEndsTheWaitCursor)
@@ -546,6 +647,96 @@ TEST_F(DiagnosticsTest, SuccessShowsNothingButEndsTheWaitCursor)
         EXPECT_EQ(recorder.beeps, 0);
         EXPECT_EQ(AfxWaitCursorDepth(), 0);
     }
+}
+
+// --- why a connection failed --------------------------------------------------------------
+
+TEST_F(ConnectionTest, DeadServerShowsWhyBelowTheNotConnectedLine)
+{
+    const ClosedPort port;
+    const QString password = QStringLiteral("pw-4d1e-never-shown");
+    AddDeadPgDataSource("down", port, password);
+    SetLastDatabase("down");
+    CDialogAnswerer answerer;
+
+    StartView();
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(BoxTexts(), QStringList({"Error connecting!!!"}));
+    EXPECT_EQ(Messages(), "YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE\n"
+                          "Message: 1\nSQLSTATE: 08001\nNativeError: 101\nDescription: "
+                              + RefusedText(port) + "\n\n");
+    EXPECT_FALSE(Messages().contains(password));
+    EXPECT_TRUE(answerer.opened.isEmpty());
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(ConnectionTest, DeletedDataSourceShowsWhy)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("gone", db);
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    // Deleted by someone else while it is listed; then the user chooses it.
+    OdbcFixture::RemoveDataSource(Scope::User, "gone");
+    recorder.Clear();
+    view->m_comboDataSources->SetCurSel(view->m_comboDataSources->FindString(-1, "gone"));
+    view->OnSelchangeDataSource();
+
+    EXPECT_FALSE(view->m_bConnected);
+
+    EXPECT_EQ(Messages(), "YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE\n"
+                          "Message: 1\nSQLSTATE: IM002\nNativeError: 0\nDescription: "
+                          "[unixODBC][Driver Manager]Data source name not found and no default driver specified\n\n");
+    EXPECT_EQ(BoxTexts(), QStringList({"Error connecting!!!"}));
+}
+
+TEST_F(ConnectionTest, EveryRecordOfAFailedConnectionIsShown)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddFaultDataSource("faulty", db, {{"FaultConnect", "refuse|08S01,7,link down|HY000,8,100% gone"}});
+    SetLastDatabase("faulty");
+
+    StartView();
+
+    // In the order the driver manager hands them out.
+    EXPECT_EQ(Messages(), "YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE\n"
+                          "Message: 1\nSQLSTATE: HY000\nNativeError: 8\nDescription: 100% gone\n\n"
+                          "Message: 2\nSQLSTATE: 08S01\nNativeError: 7\nDescription: link down\n\n");
+}
+
+// A refused login: the server's reason is shown, and neither the data source's password nor
+// one typed into the login dialog.
+TEST_F(ConnectionTest, PostgresRefusedLoginShowsWhyWithoutThePasswords)
+{
+    ORRELIN_REQUIRE_PG();
+    OdbcFixture::PgDsnOptions options;
+    options.withPassword = true;
+    options.password = "stored-9b7c-wrong";
+    OdbcFixture::AddPgDataSource("pg", Scope::User, options);
+    const QString typed = QStringLiteral("typed-51f0-wrong");
+    CDialogAnswerer answerer;
+    answerer.answers << [typed](CDialog& dialog) {
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CLoginDialog::IDC_PASSWORD))->setText(typed);
+        dialog.OnOK();
+    };  // the second prompt is cancelled
+    SetLastDatabase("pg");
+
+    StartView();
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(answerer.opened, QList<UINT>({CLoginDialog::IDD, CLoginDialog::IDD}));
+    const QString shown = Messages();
+    EXPECT_TRUE(shown.startsWith("YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE\n"
+                                 "Message: 1\nSQLSTATE: 08001\nNativeError: 101\nDescription: "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("password authentication failed for user \"" + OdbcFixture::Pg().user + "\""))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("stored-9b7c")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("typed-51f0")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("PWD", Qt::CaseInsensitive)) << shown.toStdString();
 }
 
 TEST(IsOdbcFailure, OnlySuccessAndSuccessWithInfoSucceed)

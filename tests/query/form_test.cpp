@@ -317,7 +317,9 @@ TEST_F(FormTest, ArrowKeyInTheClosedListReconnects)
     EXPECT_EQ(SelectedDataSource(), "beta");
     EXPECT_EQ(view->m_strDataSource, "beta");
     EXPECT_FALSE(view->m_bConnected);
-    EXPECT_EQ(Messages(), kNotConnectedText);
+    EXPECT_EQ(Messages(), QStringLiteral("%1\nMessage: 1\nSQLSTATE: 28000\nNativeError: 9950\n"
+                                         "Description: [FaultODBC]password authentication failed for user \"\"\n\n")
+                              .arg(kNotConnectedText));
     EXPECT_EQ(TableEntries(), QStringList());
     EXPECT_EQ(view->m_staticTableCount->text(), "0");
     EXPECT_FALSE(view->m_btnTables->isEnabled());

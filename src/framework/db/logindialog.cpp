@@ -2,6 +2,7 @@
 
 #include "framework/dialogs/dataexchange.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 CLoginDialog::CLoginDialog(QWidget* parent) : CDialog(IDD, parent)
@@ -17,10 +18,31 @@ CLoginDialog::~CLoginDialog()
 BOOL CLoginDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    FitFailure();
     // Start where something is missing: the user name first, else the password.
     if (QWidget* first = GetDlgItem(m_strUser.isEmpty() ? IDC_USER : IDC_PASSWORD))
         first->setFocus(Qt::OtherFocusReason);
     return FALSE;
+}
+
+void CLoginDialog::FitFailure()
+{
+    // A server's reason is often longer than the template's two lines: it wraps, and the
+    // dialog grows by what it needs, moving what is below it down.
+    auto* failure = qobject_cast<QLabel*>(GetDlgItem(IDC_FAILURE));
+    if (failure == nullptr)
+        return;
+    failure->setWordWrap(true);
+    const int bottom = failure->y() + failure->height();
+    const int grow = failure->heightForWidth(failure->width()) - failure->height();
+    if (grow <= 0)
+        return;
+    failure->resize(failure->width(), failure->height() + grow);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != failure && child->y() >= bottom)
+            child->move(child->x(), child->y() + grow);
+    }
+    setFixedSize(width(), height() + grow);
 }
 
 void CLoginDialog::DoDataExchange(CDataExchange* dx)

@@ -26,4 +26,7 @@ public:
     QString m_strUser;
     QString m_strPassword;
     QString m_strFailure;
+
+private:
+    void FitFailure();
 };
