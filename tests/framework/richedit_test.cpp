@@ -112,12 +112,13 @@ TEST(RichEdit, TheTextIsKeptAsSetAndShownWithItsLineBreaks)
 TEST(RichEdit, EditsChangeOnlyWhatTheyTouchAndUndoGivesTheTextBack)
 {
     // Shown as a|b|c d: positions 0 a, 1 break, 2 b, 3 break, 4 c, 5 blank, 6 d.
-    const QString original = QStringLiteral("a\r\nb\nc\u00a0d");
+    const QString kOriginal = QStringLiteral("a\r\nb\nc\u00a0d");
     struct Case {
         const char* name;
         int start, end;  // the selection the edit works on
         std::function<void(CRichEditCtrl&)> edit;
         QString expected;
+        QString original;  // empty: kOriginal
     };
     const Case cases[] = {
         {"type", 2, 2, [](CRichEditCtrl& e) { QTest::keyClicks(&e, "X"); }, QStringLiteral("a\r\nXb\nc\u00a0d")},
@@ -130,14 +131,19 @@ TEST(RichEdit, EditsChangeOnlyWhatTheyTouchAndUndoGivesTheTextBack)
         {"type over two breaks", 1, 4, [](CRichEditCtrl& e) { QTest::keyClicks(&e, "Z"); },
          QStringLiteral("aZc\u00a0d")},
         {"cut", 3, 5, [](CRichEditCtrl& e) { e.Cut(); }, QStringLiteral("a\r\nb\u00a0d")},
+        // a|b|c with a lone CR and a lone LF: taking b out keeps two breaks.
+        {"lone CR meets lone LF", 2, 3, [](CRichEditCtrl& e) { QTest::keyClick(&e, Qt::Key_Delete); },
+         QStringLiteral("a\r\n\nc"), QStringLiteral("a\rb\nc")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString original = c.original.isEmpty() ? kOriginal : c.original;
         CRichEditCtrl edit;
         edit.SetWindowText(original);
         edit.SetSel(c.start, c.end);
         c.edit(edit);
         EXPECT_EQ(edit.GetWindowText(), c.expected);
+        EXPECT_EQ(edit.toPlainText().count(u'\n'), c.expected.count(u'\n'));  // held and shown alike
         edit.Undo();
         EXPECT_EQ(edit.GetWindowText(), original);
     }

@@ -13,6 +13,15 @@ namespace {
 // A line break typed or pasted, as the text holds it.
 const QString kTypedLineBreak = QStringLiteral("\r\n");
 
+// Texts held for undo, in characters; undo further back gives every line break as typed.
+constexpr qsizetype kMaxHeldChars = qsizetype(1) << 22;
+
+// Text shown by the document, with its paragraph breaks as typed ones.
+QString WithTypedBreaks(QString shown)
+{
+    return shown.replace(QChar(QChar::ParagraphSeparator), kTypedLineBreak);
+}
+
 // How many characters of `text` from `i` the document shows as one: a CR LF pair is one
 // paragraph break there, like a lone CR or LF.
 qsizetype ShownAsOne(const QString& text, qsizetype i)
@@ -37,7 +46,7 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QPlainTextEdit(parent)
 {
     // Tab moves through the dialog's controls as it does in a form.
     setTabChangesFocus(true);
-    m_undoTexts.push_back({});
+    RecordSnapshot(0);
     connect(this, &QPlainTextEdit::undoAvailable, this, [this](bool available) { m_bCanUndo = available; });
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
         m_lastEdit = {position, removed, added};
@@ -58,7 +67,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
 {
     m_strText = text;
     {
-        // The change notification that setting raises already reads the new text.
+        // Held first: the change notification that setting raises reads the new text.
         struct Setting {
             bool& flag;
             explicit Setting(bool& f) : flag(f) { flag = true; }
@@ -69,8 +78,9 @@ void CRichEditCtrl::SetWindowText(const QString& text)
     m_strShown = document()->toRawText();
     m_nEdits = 0;
     m_bNewUndoStep = false;
-    m_undoTexts.assign(static_cast<size_t>(document()->availableUndoSteps()) + 1, Snapshot{});
-    m_undoTexts.back() = {m_strText, m_strShown};
+    m_undoTexts.clear();
+    m_nHeldChars = 0;
+    RecordSnapshot(document()->availableUndoSteps());
 }
 
 void CRichEditCtrl::TakeDocumentEdit()
@@ -80,12 +90,8 @@ void CRichEditCtrl::TakeDocumentEdit()
     const bool newStep = std::exchange(m_bNewUndoStep, false);
     const int edits = std::exchange(m_nEdits, 0);
     if (shown != m_strShown) {
-        const auto step = static_cast<size_t>(steps);
-        if (!newStep && document()->isUndoRedoEnabled() && step < m_undoTexts.size()
-            && m_undoTexts[step].shown == shown) {
-            // Undo or redo: back to a text held before.
-            m_strText = m_undoTexts[step].text;
-        } else {
+        // Undo or redo goes back to a text held before.
+        if (newStep || !document()->isUndoRedoEnabled() || !RestoreSnapshot(steps, shown)) {
             qsizetype start = 0;
             qsizetype oldEnd = m_strShown.size();
             qsizetype newEnd = shown.size();
@@ -101,19 +107,51 @@ void CRichEditCtrl::TakeDocumentEdit()
                     --newEnd;
                 }
             }
-            QString inserted = shown.mid(start, newEnd - start);
-            inserted.replace(QChar(QChar::ParagraphSeparator), kTypedLineBreak);
-            const qsizetype from = TextOffset(start);
-            const qsizetype to = TextOffset(oldEnd);
-            m_strText = m_strText.left(from) + inserted + m_strText.mid(to);
+            const QString inserted = WithTypedBreaks(shown.mid(start, newEnd - start));
+            QString before = m_strText.left(TextOffset(start));
+            const QString after = m_strText.mid(TextOffset(oldEnd));
+            // A lone CR and a lone LF brought together would read as one line break: the CR
+            // becomes CR LF, so that the text keeps the two breaks the box shows.
+            if (inserted.isEmpty() && before.endsWith(u'\r') && after.startsWith(u'\n'))
+                before += u'\n';
+            m_strText = before + inserted + after;
         }
         m_strShown = shown;
     }
-    if (steps >= 0) {
-        if (m_undoTexts.size() <= static_cast<size_t>(steps))
-            m_undoTexts.resize(static_cast<size_t>(steps) + 1);
-        m_undoTexts[static_cast<size_t>(steps)] = {m_strText, m_strShown};
+    RecordSnapshot(steps);
+}
+
+void CRichEditCtrl::RecordSnapshot(int step)
+{
+    if (step < 0)
+        return;
+    const auto index = static_cast<size_t>(step);
+    if (m_undoTexts.size() <= index)
+        m_undoTexts.resize(index + 1);
+    Snapshot& snapshot = m_undoTexts[index];
+    m_nHeldChars -= snapshot.text.size();
+    snapshot.shownSize = m_strShown.size();
+    snapshot.shownHash = qHash(m_strShown);
+    snapshot.asShown = m_strText == WithTypedBreaks(m_strShown);
+    snapshot.text = snapshot.asShown ? QString() : m_strText;
+    m_nHeldChars += snapshot.text.size();
+    for (size_t i = 0; m_nHeldChars > kMaxHeldChars && i < m_undoTexts.size(); ++i) {
+        if (i != index) {
+            m_nHeldChars -= m_undoTexts[i].text.size();
+            m_undoTexts[i] = Snapshot{};
+        }
     }
+}
+
+bool CRichEditCtrl::RestoreSnapshot(int step, const QString& shown)
+{
+    if (step < 0 || static_cast<size_t>(step) >= m_undoTexts.size())
+        return false;
+    const Snapshot& snapshot = m_undoTexts[static_cast<size_t>(step)];
+    if (snapshot.shownSize != shown.size() || snapshot.shownHash != qHash(shown))
+        return false;
+    m_strText = snapshot.asShown ? WithTypedBreaks(shown) : snapshot.text;
+    return true;
 }
 
 qsizetype CRichEditCtrl::TextOffset(qsizetype shown) const

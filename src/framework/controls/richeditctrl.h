@@ -64,9 +64,13 @@ private:
         int removed = 0;
         int added = 0;
     };
+    // The text at one undo step of the document. It is held only where it is not the shown
+    // text with CR LF for every paragraph break; the shown text is known by its hash.
     struct Snapshot {
+        qsizetype shownSize = -1;  // -1: nothing known
+        size_t shownHash = 0;
+        bool asShown = false;
         QString text;
-        QString shown;
     };
     // Brings m_strText in line with an edit of the document.
     void TakeDocumentEdit();
@@ -74,12 +78,16 @@ private:
     qsizetype TextOffset(qsizetype shown) const;
     // The screen positions [start, end) as held in m_strText.
     QString TextOfShownRange(int start, int end) const;
+    void RecordSnapshot(int step);
+    // m_strText as it was at `step`, when that step showed `shown`.
+    bool RestoreSnapshot(int step, const QString& shown);
 
     QString m_strText;   // the text as set or typed
     QString m_strShown;  // the document's raw text that m_strText is shown as
     // The text at each undo step of the document, so that undo and redo give back the
     // line breaks as they were.
     std::vector<Snapshot> m_undoTexts;
+    qsizetype m_nHeldChars = 0;  // in m_undoTexts
     Edit m_lastEdit;
     int m_nEdits = 0;  // document edits since the text was last brought in line
     bool m_bNewUndoStep = false;
