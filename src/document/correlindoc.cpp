@@ -121,6 +121,8 @@ BOOL COrrelinDoc::OnNewDocument()
             m_pQueryView->m_strQuery = QString();
             if (m_pQueryView->m_editQuery != nullptr)
                 m_pQueryView->m_editQuery->SetWindowText(QString());
+            // Emptying the box raises its change notification; a new document is unmodified all the same.
+            SetModifiedFlag(FALSE);
         }
     });
     return result;

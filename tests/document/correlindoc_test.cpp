@@ -147,6 +147,73 @@ TEST_F(DocumentFiles, SixteenBitCharacterFileOpens)
     EXPECT_EQ(LastDatabase(), "second");
 }
 
+TEST_F(DocumentFiles, SavingWithNoQueryViewWritesThePendingQueryThenItsDataSource)
+{
+    const QString path = WriteFile("pending.orv", QByteArray("\x08SELECT 8\x06" "second"));
+    doc = std::make_unique<COrrelinDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    ASSERT_TRUE(doc->m_bPendingLoad);
+    const QString saved = dir + "/pending-saved.orv";
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadFile(saved), QByteArray("\x08SELECT 8\x06" "second"));
+}
+
+// UTF-16 little-endian in the archive's 16-bit-character form, for lengths below 255.
+QByteArray WideString(const QString& text)
+{
+    QByteArray bytes = QByteArray::fromHex("fffeff") + char(text.size());
+    for (const QChar ch : text)
+        bytes += char(ch.unicode() & 0xff) + QByteArray(1, char(ch.unicode() >> 8));
+    return bytes;
+}
+
+struct ExactTextCase {
+    const char* name;
+    QByteArray file;
+    QString shown;  // what the query box shows, one line to a line
+    bool atStart;   // opened before the query view exists
+};
+
+class ExactQueryText : public DocumentFiles, public testing::WithParamInterface<ExactTextCase> {};
+
+TEST_P(ExactQueryText, OpenThenSaveGivesTheFileBackByteForByte)
+{
+    const QString path = WriteFile("exact.orv", GetParam().file);
+    if (GetParam().atStart) {
+        doc = std::make_unique<COrrelinDoc>();
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        StartView();
+    } else {
+        StartView();
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        frame->InitialUpdateFrame(doc.get(), TRUE);
+    }
+    EXPECT_EQ(view->m_editQuery->toPlainText(), GetParam().shown);
+    EXPECT_FALSE(doc->IsModified());
+
+    const QString saved = dir + "/exact-saved.orv";
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    EXPECT_EQ(ReadFile(saved).toHex(' '), GetParam().file.toHex(' '));
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
+const QString kSeparators = QStringLiteral("SELECT 1\u2028FROM t\r\nWHERE d = '\u00a0'\u2029AND e\r");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ExactQueryText,
+    testing::Values(
+        ExactTextCase{"EightBitWhileRunning",
+                      QByteArray("\x2aSELECT a\r\nFROM t\rWHERE b = 'x\xa0y'\nAND c = 1\x05" "first"),
+                      QStringLiteral("SELECT a\nFROM t\nWHERE b = 'x y'\nAND c = 1"), false},
+        ExactTextCase{"EightBitAtStart",
+                      QByteArray("\x2aSELECT a\r\nFROM t\rWHERE b = 'x\xa0y'\nAND c = 1\x05" "first"),
+                      QStringLiteral("SELECT a\nFROM t\nWHERE b = 'x y'\nAND c = 1"), true},
+        ExactTextCase{"SixteenBitWhileRunning", WideString(kSeparators) + QByteArray("\x06" "second"),
+                      QStringLiteral("SELECT 1\nFROM t\nWHERE d = ' '\nAND e\n"), false},
+        ExactTextCase{"LineFeedsOnly", QByteArray("\x0fSELECT 1\nFROM t\x05" "first"),
+                      QStringLiteral("SELECT 1\nFROM t"), false}),
+    [](const testing::TestParamInfo<ExactTextCase>& info) { return std::string(info.param.name); });
+
 struct DamagedCase {
     const char* name;
     QByteArray bytes;

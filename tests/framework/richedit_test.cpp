@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+
+#include <functional>
 
 TEST(RichEdit, ChangeNotificationOnlyWithTheEventMask)
 {
@@ -91,5 +94,71 @@ TEST(RichEdit, ReturnIsLeftToTheDialogWithoutWantReturn)
     edit.SetWantReturn(true);
     QTest::keyClicks(&edit, "a");
     QTest::keyClick(&edit, Qt::Key_Return);
-    EXPECT_EQ(edit.GetWindowText(), "a\n");
+    EXPECT_EQ(edit.GetWindowText(), "a\r\n");
+}
+
+TEST(RichEdit, TheTextIsKeptAsSetAndShownWithItsLineBreaks)
+{
+    CRichEditCtrl edit;
+    const QString text = QStringLiteral("a\r\nb\rc\u00a0d\u2028e\u2029f\ng");
+    edit.SetWindowText(text);
+    EXPECT_EQ(edit.GetWindowText(), text);
+    EXPECT_EQ(edit.GetWindowTextLength(), 14);
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("a\nb\nc d\ne\nf\ng"));
+    EXPECT_EQ(edit.document()->blockCount(), 5);
+}
+
+// Each edit changes what it touches and nothing else; undo gives the text back as it was.
+TEST(RichEdit, EditsChangeOnlyWhatTheyTouchAndUndoGivesTheTextBack)
+{
+    // Shown as a|b|c d: positions 0 a, 1 break, 2 b, 3 break, 4 c, 5 blank, 6 d.
+    const QString kOriginal = QStringLiteral("a\r\nb\nc\u00a0d");
+    struct Case {
+        const char* name;
+        int start, end;  // the selection the edit works on
+        std::function<void(CRichEditCtrl&)> edit;
+        QString expected;
+        QString original;  // empty: kOriginal
+    };
+    const Case cases[] = {
+        {"type", 2, 2, [](CRichEditCtrl& e) { QTest::keyClicks(&e, "X"); }, QStringLiteral("a\r\nXb\nc\u00a0d")},
+        {"return", 3, 3, [](CRichEditCtrl& e) { QTest::keyClick(&e, Qt::Key_Return); },
+         QStringLiteral("a\r\nb\r\n\nc\u00a0d")},
+        {"backspace over CR LF", 2, 2, [](CRichEditCtrl& e) { QTest::keyClick(&e, Qt::Key_Backspace); },
+         QStringLiteral("ab\nc\u00a0d")},
+        {"delete LF", 3, 3, [](CRichEditCtrl& e) { QTest::keyClick(&e, Qt::Key_Delete); },
+         QStringLiteral("a\r\nbc\u00a0d")},
+        {"type over two breaks", 1, 4, [](CRichEditCtrl& e) { QTest::keyClicks(&e, "Z"); },
+         QStringLiteral("aZc\u00a0d")},
+        {"cut", 3, 5, [](CRichEditCtrl& e) { e.Cut(); }, QStringLiteral("a\r\nb\u00a0d")},
+        // a|b|c with a lone CR and a lone LF: taking b out keeps two breaks.
+        {"lone CR meets lone LF", 2, 3, [](CRichEditCtrl& e) { QTest::keyClick(&e, Qt::Key_Delete); },
+         QStringLiteral("a\r\n\nc"), QStringLiteral("a\rb\nc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString original = c.original.isEmpty() ? kOriginal : c.original;
+        CRichEditCtrl edit;
+        edit.SetWindowText(original);
+        edit.SetSel(c.start, c.end);
+        c.edit(edit);
+        EXPECT_EQ(edit.GetWindowText(), c.expected);
+        EXPECT_EQ(edit.toPlainText().count(u'\n'), c.expected.count(u'\n'));  // held and shown alike
+        edit.Undo();
+        EXPECT_EQ(edit.GetWindowText(), original);
+    }
+}
+
+TEST(RichEdit, CopyGivesTheTextAsHeldAndPastedBreaksAreCrLf)
+{
+    CRichEditCtrl edit;
+    edit.SetWindowText(QStringLiteral("a\nb\u00a0c\u2028d"));
+    edit.SetSel(0, 6);
+    edit.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\nb\u00a0c\u2028"));
+
+    CRichEditCtrl other;
+    QApplication::clipboard()->setText(QStringLiteral("p\nq\rr\u00a0s\u2028"));
+    other.Paste();
+    EXPECT_EQ(other.GetWindowText(), QStringLiteral("p\r\nq\r\nr\u00a0s\u2028"));
 }

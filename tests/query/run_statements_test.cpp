@@ -190,6 +190,17 @@ TEST_F(RunStatements, BlanksOnlyAreRunAndTheDriverHasItsSay)
     }
 }
 
+// The driver gets the query text as the box holds it: a non-breaking space stays one,
+// CR LF stays two characters, a line separator stays itself.
+TEST_F(RunStatements, TheStatementReachesTheDriverAsTheBoxHoldsIt)
+{
+    ConnectSqlite(QString::fromLatin1(kItems));
+    Run(QStringLiteral("SELECT 'a\u00a0b' = 'a b', unicode(substr('x\u00a0', 2)),\r\n"
+                       "length('a\r\nb'), unicode(substr('x\u2028', 2))"));
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(Rows(), (QList<QStringList>{{"0", "160", "4", "8232"}}));
+}
+
 TEST_F(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
 {
     struct Case {
