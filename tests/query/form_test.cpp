@@ -207,6 +207,40 @@ TEST_F(FormTest, AWindowSmallerThanTheFormScrollsToEveryControl)
     EXPECT_FALSE(CornerInSight(run));
 }
 
+TEST_F(FormTest, ShrinkingToANarrowFormLeavesRoomForTheOneScrollBar)
+{
+    StartView();
+    // Narrower than the form, much taller: only the width needs to scroll.
+    frame->resize(frame->size() + QSize(-view->FormSize().width() / 2, 300));
+    view->ResizeParentToFit(TRUE);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QList<QScrollBar*> bars = ShownScrollBars(view);
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars.at(0)->orientation(), Qt::Horizontal);
+    EXPECT_GT(frame->PaneArea()->height(), view->FormSize().height());
+}
+
+TEST_F(FormTest, TabbingToAControlOutOfSightScrollsItIn)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+    StartView();
+    view->m_editQuery->SetWindowText("SELECT 1");  // Run takes the focus only when enabled
+    frame->resize(frame->size() - view->FormSize() / 2);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* columns = view->GetDlgItem(int(ID_COLUMNS));
+    QWidget* run = view->GetDlgItem(IDC_RUN);
+    ASSERT_TRUE(run->isEnabled());
+    columns->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(WholeInSight(run));
+
+    QTest::keyClick(columns, Qt::Key_Tab);  // Run follows Columns... in the tab order
+    EXPECT_EQ(QApplication::focusWidget(), run);
+    EXPECT_TRUE(WholeInSight(run));
+}
+
 TEST_F(FormTest, AWindowLargerThanTheFormShowsNoScrollBars)
 {
     StartView();
