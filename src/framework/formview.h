@@ -33,9 +33,7 @@ public:
     void ResizeParentToFit(BOOL shrinkOnly = TRUE);
     QSize FormSize() const { return m_formSize; }
     UINT TemplateId() const { return m_nTemplateId; }
-    // The scrolling area that fills the view, and the form inside it that holds the
-    // controls (null until Create).
-    QScrollArea* ScrollArea() const { return m_pScrollArea; }
+    // The form inside the view's scrolling area: it holds the controls (null until Create).
     QWidget* FormWidget() const { return m_pForm; }
 
 protected:
