@@ -20,6 +20,8 @@ namespace {
 
 constexpr char kRegistryKey[] = "Varnholt Systems, Inc";
 constexpr char kHiddenViewName[] = "AnyWindowName";
+constexpr char kNoAutomation[] = "The automation service is not available yet.";
+constexpr char kNoCommandLinePrinting[] = "Printing from the command line is not available yet.";
 
 void PrintUsage()
 {
@@ -28,13 +30,8 @@ void PrintUsage()
            "Runs SQL against the ODBC data sources of this computer.\n"
            "\n"
            "  file.orv                 open this query document\n"
-           "  /p file.orv              print the query text of the document and end\n"
-           "  /pt file.orv printer     print it on the named printer and end\n"
-           "  /Automation, /Embedding  start as the \"Orrelin.Document\" automation service\n"
            "  --help                   show this text and end\n"
-           "  --version                show the version and end\n"
-           "\n"
-           "Switches may begin with '/' or '-'.\n";
+           "  --version                show the version and end\n";
 }
 
 // Stands in for the OLE libraries' start: the session bus is reached only when the
@@ -105,10 +102,9 @@ BOOL COrrelinApp::InitInstance()
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
 
-    // 9. The automation service answers for the document once it exists; until then an
-    // automation start has nothing to serve and ends.
+    // 9. There is no automation service yet: say so rather than end as if it had served.
     if (cmdInfo.m_bRunEmbedded || cmdInfo.m_bRunAutomated) {
-        m_nStartExitCode = 0;
+        AfxMessageBox(QString::fromLatin1(kNoAutomation), MB_OK);
         return FALSE;
     }
 
@@ -116,12 +112,15 @@ BOOL COrrelinApp::InitInstance()
     m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
 
     // 11. The document, the frame and the query view (a new document or the file named).
-    if (!ProcessShellCommand(cmdInfo)) {
-        const bool printOnly = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
-                               || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo;
-        m_nStartExitCode = printOnly ? 0 : 1;
+    // Printing from the command line is not there yet: say so rather than end as if the
+    // document had been printed.
+    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
+        || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo) {
+        AfxMessageBox(QString::fromLatin1(kNoCommandLinePrinting), MB_OK);
         return FALSE;
     }
+    if (!ProcessShellCommand(cmdInfo))
+        return FALSE;
     auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
     if (frame == nullptr)
         return FALSE;

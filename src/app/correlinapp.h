@@ -22,8 +22,9 @@ public:
 
     void OnAppAbout();
 
-    // What the process returns when InitInstance returned FALSE: 0 for --help, --version
-    // and an automation start, 1 for a start that failed.
+    // What the process returns when InitInstance returned FALSE: 0 for --help and
+    // --version, 1 for any other start that ends there (one that failed, or asked for
+    // what is not available).
     int GetStartExitCode() const { return m_nStartExitCode; }
 
     CView* m_pHiddenView = nullptr;

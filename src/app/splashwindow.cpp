@@ -8,12 +8,15 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTimerEvent>
+#include <QWindow>
 
 CSplashWindow* CSplashWindow::s_pSplashWindow = nullptr;
 BOOL CSplashWindow::s_bSplashEnabled = FALSE;
 
+// Owned by the frame and kept above it: the frame maps after the splash, and a window
+// manager may put a newly mapped window over an owned one.
 CSplashWindow::CSplashWindow(QWidget* owner)
-    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint)
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -54,6 +57,15 @@ bool CSplashWindow::Create(QWidget* owner)
         QRect frame(QPoint(0, 0), m_bitmap.size());
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
+    }
+    if (owner != nullptr) {
+        // The owner's window exists before it shows, so that the window manager learns
+        // who owns the splash from the start.
+        QWidget* ownerWindow = owner->window();
+        ownerWindow->winId();
+        winId();
+        if (windowHandle() != nullptr)
+            windowHandle()->setTransientParent(ownerWindow->windowHandle());
     }
     show();
     if (!isVisible())

@@ -9,7 +9,8 @@
 class QEvent;
 
 // The start-up picture: a frameless window in the middle of the screen that goes away
-// after 1.5 s or at the first key or mouse-button press. At most one exists; it deletes
+// after 1.5 s or at the first key or mouse-button press. Its owner (the frame) is its
+// transient parent, and it stays above it while it shows. At most one exists; it deletes
 // itself once hidden, or with its owner.
 class CSplashWindow final : public QWidget {
     Q_OBJECT

@@ -7,6 +7,9 @@
 
 #include <QAbstractButton>
 #include <QLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
 
 CFormView::CFormView(UINT templateId) : m_nTemplateId(templateId) {}
 
@@ -24,7 +27,18 @@ BOOL CFormView::Create(const QString& windowName, UINT style, const QRect& rect,
     if (!CView::Create(windowName, style, rect, parent, id, context))
         return FALSE;
     m_formSize = form.SizeInPixels();
-    const QList<QWidget*> controls = form.Build(this);
+    setFont(form.Font());
+    // The form keeps its template size inside a scrolling area as large as the view: scroll
+    // bars show only when the view is smaller than the form.
+    m_pScrollArea = new QScrollArea(this);
+    m_pScrollArea->setFrameShape(QFrame::NoFrame);
+    m_pScrollArea->setFocusPolicy(Qt::NoFocus);  // the tab order is the template's
+    m_pScrollArea->setGeometry(0, 0, width(), height());
+    m_pForm = new QWidget;
+    m_pForm->resize(m_formSize);
+    const QList<QWidget*> controls = form.Build(m_pForm);
+    m_pScrollArea->setWidget(m_pForm);
+    m_pScrollArea->show();
     for (QWidget* control : controls) {
         auto* button = qobject_cast<QAbstractButton*>(control);
         const int controlId = GetDlgCtrlId(control);
@@ -32,6 +46,13 @@ BOOL CFormView::Create(const QString& windowName, UINT style, const QRect& rect,
             connect(button, &QAbstractButton::clicked, this, [this, controlId] { OnChildButton(controlId); });
     }
     return TRUE;
+}
+
+void CFormView::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    if (m_pScrollArea != nullptr)
+        m_pScrollArea->setGeometry(rect());
 }
 
 void CFormView::OnChildButton(int id)
@@ -81,8 +102,17 @@ void CFormView::ResizeParentToFit(BOOL shrinkOnly)
     QWidget* pane = frame->PaneArea() != nullptr ? frame->PaneArea() : static_cast<QWidget*>(this);
     const QSize current = pane->size();
     QSize wanted = m_formSize;
-    if (shrinkOnly)
+    if (shrinkOnly) {
         wanted = wanted.boundedTo(current);
+        // A side that stays shorter than the form gets a scroll bar: keep room for it
+        // across the other side, so that this side need not scroll too.
+        const int bar = m_pScrollArea != nullptr ? m_pScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                                                 : 0;
+        if (wanted.width() < m_formSize.width())
+            wanted.setHeight(qMin(current.height(), m_formSize.height() + bar));
+        if (wanted.height() < m_formSize.height())
+            wanted.setWidth(qMin(current.width(), m_formSize.width() + bar));
+    }
     if (wanted == current)
         return;
     frame->resize(frame->size() + (wanted - current));

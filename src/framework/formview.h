@@ -3,9 +3,12 @@
 #include "framework/view.h"
 
 class CDataExchange;
+class QScrollArea;
 
 // A view whose window is built from a dialog template. Child buttons route their clicks
-// as commands with the button's id through the view (then the document).
+// as commands with the button's id through the view (then the document). The form keeps
+// its template size and scrolls when the view is smaller, so that every control can be
+// reached.
 class CFormView : public CView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFormView)
@@ -26,16 +29,21 @@ public:
     QString GetDlgItemText(int id) const;
     void SetDlgItemText(int id, const QString& text);
     // Resizes the frame so that its pane is exactly the form's size (only shrinking
-    // when `shrinkOnly`).
+    // when `shrinkOnly`; a side that stays too short keeps room for its scroll bar).
     void ResizeParentToFit(BOOL shrinkOnly = TRUE);
     QSize FormSize() const { return m_formSize; }
     UINT TemplateId() const { return m_nTemplateId; }
+    // The form inside the view's scrolling area: it holds the controls (null until Create).
+    QWidget* FormWidget() const { return m_pForm; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     // Routes a click of the child button `id` as a command through OnCmdMsg.
     virtual void OnChildButton(int id);
 
 private:
     UINT m_nTemplateId;
     QSize m_formSize;
+    QScrollArea* m_pScrollArea = nullptr;
+    QWidget* m_pForm = nullptr;
 };

@@ -21,6 +21,7 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include <new>
 
@@ -129,14 +130,15 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId)
     setWindowTitle(m_strTitle);
     if (OnCreate(&cs) == -1)
         return FALSE;
-    // The window system caps the size at what the screen can show.
+    // The window system caps the size at what the screen can show. The window manager
+    // places the window (and its title bar) unless a position was asked for; once it
+    // has added its frame, KeepOnScreen fits the whole of it into the available area.
     const QRect available = AvailableGeometry(this);
     const QSize size(qBound(1, cs.cx, available.width()), qBound(1, cs.cy, available.height()));
     resize(size);
-    if (size == available.size())
-        move(available.topLeft());
-    else if (cs.x != 0 || cs.y != 0)
+    if (cs.x != 0 || cs.y != 0)
         move(cs.x, cs.y);
+    m_bPlacing = true;
     m_bCreated = true;
     SetMessageText(QString());
     return TRUE;
@@ -376,7 +378,37 @@ bool CFrameWnd::event(QEvent* event)
         SetMessageText(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
-    return QMainWindow::event(event);
+    const bool result = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+        KeepOnScreen();
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void CFrameWnd::KeepOnScreen()
+{
+    if (!m_bPlacing || !isVisible() || windowHandle() == nullptr || isMaximized() || isFullScreen())
+        return;
+    // The window manager's frame is known once it has reparented the window (a move
+    // follows); until then the frame geometry is the client's.
+    if (!windowHandle()->frameMargins().isNull())
+        m_bPlacing = false;
+    const QRect available = AvailableGeometry(this);
+    const QRect outer = frameGeometry();
+    if (available.contains(outer))
+        return;
+    const QSize decoration = outer.size() - size();
+    const QSize inner = size().boundedTo(available.size() - decoration);
+    resize(inner);
+    const QSize whole = inner + decoration;
+    move(qBound(available.left(), outer.left(), available.right() + 1 - whole.width()),
+         qBound(available.top(), outer.top(), available.bottom() + 1 - whole.height()));
 }
 
 void CFrameWnd::closeEvent(QCloseEvent* event)

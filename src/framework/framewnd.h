@@ -33,7 +33,9 @@ public:
     ~CFrameWnd() override;
 
     // Creates the window: PreCreateWindow, OnCreate (whose -1 fails the creation), then
-    // the size asked for in PreCreateWindow, capped to the screen's available area.
+    // the size asked for in PreCreateWindow, capped to the screen's available area. When
+    // it first shows, the whole window with the window manager's frame and title bar is
+    // fitted into that area.
     virtual BOOL LoadFrame(UINT resourceId);
     // Fills in the default size (two thirds of the screen's available area).
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
@@ -89,12 +91,16 @@ private:
     // Applies the answer of the command's targets to `action`; returns its enabled state.
     bool UpdateAction(UINT id, QAction* action);
     void OnAboutToBlock();
+    // While the window is being placed: moves and shrinks it so that its frame lies in
+    // the screen's available area.
+    void KeepOnScreen();
 
     CView* m_pActiveView = nullptr;
     QWidget* m_pPaneArea = nullptr;
     QHash<UINT, QAction*> m_actions;
     bool m_bCreated = false;
     bool m_bInUpdate = false;
+    bool m_bPlacing = false;
     QElapsedTimer m_lastUpdate;
     QTimer* m_pUpdateTimer = nullptr;
 };

@@ -225,6 +225,20 @@ TEST_F(MainFrameTest, TheBigSizeRequestIsCappedToTheScreen)
     EXPECT_GT(m_frame->width(), work.width() / 2);
 }
 
+TEST_F(MainFrameTest, TheWholeFrameWithItsTitleBarOpensOnTheScreen)
+{
+    m_frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame));
+    const QRect work = m_frame->screen()->availableGeometry();
+    const QRect outer = m_frame->frameGeometry();
+    ASSERT_NE(outer, m_frame->geometry());  // the platform adds a frame
+    EXPECT_GE(outer.top(), work.top());
+    EXPECT_GE(outer.left(), work.left());
+    EXPECT_TRUE(work.contains(outer)) << outer.x() << "," << outer.y() << " " << outer.width() << "x"
+                                      << outer.height();
+    EXPECT_GT(m_frame->width(), work.width() / 2);
+}
+
 TEST_F(MainFrameTest, BarCommandsHideAndShowWithCheckMarks)
 {
     m_frame->show();

@@ -180,16 +180,45 @@ class AutomationStartTest : public StartUpTest, public ::testing::WithParamInter
 TEST_P(AutomationStartTest, ShowsNoSplashAndMakesNoWindow)
 {
     EXPECT_FALSE(Start({QString::fromLatin1(GetParam())}));
-    EXPECT_EQ(m_app->GetStartExitCode(), 0);
+    EXPECT_NE(m_app->GetStartExitCode(), 0);  // there is no service yet
     EXPECT_FALSE(CSplashWindow::IsEnabled());
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     EXPECT_EQ(m_app->m_pHiddenView, nullptr);
-    EXPECT_TRUE(m_recorder.boxes.isEmpty());
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_EQ(m_recorder.boxes.at(0).text, QStringLiteral("The automation service is not available yet."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, AutomationStartTest,
                          ::testing::Values("/Embedding", "/Automation", "-Embedding", "/automation"));
+
+TEST_F(StartUpTest, PrintingFromTheCommandLineSaysItIsNotThereAndFails)
+{
+    const QString path = WriteDocument(QStringLiteral("print.orv"), QByteArray("\x08SELECT 1\x00", 10));
+    for (const QStringList& arguments : {QStringList{"/p", path}, QStringList{"/pt", path, "Some Printer"}}) {
+        SCOPED_TRACE(arguments.constFirst().toStdString());
+        m_app = std::make_unique<COrrelinApp>();
+        m_recorder.boxes.clear();
+        EXPECT_FALSE(Start(arguments));
+        EXPECT_NE(m_app->GetStartExitCode(), 0);
+        EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+        ASSERT_EQ(m_recorder.boxes.size(), 1);
+        EXPECT_EQ(m_recorder.boxes.at(0).text, QStringLiteral("Printing from the command line is not available yet."));
+        EXPECT_EQ(m_recorder.boxes.at(0).caption, QStringLiteral("Orrelin"));
+    }
+}
+
+TEST_F(StartUpTest, HelpOffersOnlyWhatTheProgramDoes)
+{
+    std::fflush(stdout);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(Start({QStringLiteral("--help")}));
+    std::fflush(stdout);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(out.empty());
+    for (const char* word : {"/p ", "/pt", "print", "Automation", "Embedding", "automation"})
+        EXPECT_EQ(out.find(word), std::string::npos) << word << " in:\n" << out;
+}
 
 TEST_F(StartUpTest, VersionAndHelpPrintAndEnd)
 {

@@ -49,7 +49,7 @@ TEST_F(FormViewTest, BuildsTheTemplateExchangesAndRoutesButtons)
     ASSERT_TRUE(form.Create(QString(), 0, QRect(), &pane, 59648, nullptr));
     EXPECT_EQ(form.FormSize(), CDialogTemplate::Load(kForm).SizeInPixels());
     ASSERT_NE(form.GetDlgItem(1031), nullptr);
-    EXPECT_EQ(form.GetDlgItem(1031)->parentWidget(), &form);
+    EXPECT_EQ(form.GetDlgItem(1031)->parentWidget(), form.FormWidget());  // the scrolling form inside the view
 
     form.OnInitialUpdate();
     ASSERT_EQ(form.m_editQuery, form.GetDlgItem(1031));

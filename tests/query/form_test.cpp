@@ -22,8 +22,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QApplication>
 #include <QTest>
+
+#include <utility>
 
 namespace {
 
@@ -142,6 +145,112 @@ TEST_F(FormTest, FrameShrinksToTheForm)
     StartView();
     QWidget* pane = frame->PaneArea() != nullptr ? frame->PaneArea() : static_cast<QWidget*>(view);
     EXPECT_EQ(pane->size(), view->FormSize());
+}
+
+// The scroll bars of the view that show, and whether the whole of `control`, or its
+// bottom-right corner, can be seen (not clipped away by the view or the scrolling area).
+QList<QScrollBar*> ShownScrollBars(const QWidget* view)
+{
+    QList<QScrollBar*> shown;
+    for (QScrollBar* bar : view->findChildren<QScrollBar*>())
+        if (bar->isVisible())
+            shown += bar;
+    return shown;
+}
+
+// The control's rectangle and the part of it its ancestors let through, in the
+// coordinates of its window.
+std::pair<QRect, QRect> PlaceInWindow(const QWidget* control)
+{
+    QRect whole = control->rect();
+    QRect seen = whole;
+    for (const QWidget* w = control; !w->isWindow() && w->parentWidget() != nullptr; w = w->parentWidget()) {
+        whole.translate(w->pos());
+        seen.translate(w->pos());
+        seen &= w->parentWidget()->rect();
+    }
+    return {whole, seen};
+}
+
+bool WholeInSight(const QWidget* control)
+{
+    const auto [whole, seen] = PlaceInWindow(control);
+    return seen == whole;
+}
+
+bool CornerInSight(const QWidget* control)
+{
+    const auto [whole, seen] = PlaceInWindow(control);
+    return seen.contains(whole.bottomRight());
+}
+
+TEST_F(FormTest, AWindowSmallerThanTheFormScrollsToEveryControl)
+{
+    StartView();
+    // Half the form in each direction: Run (top right) and the result list (bottom) are out.
+    frame->resize(frame->size() - view->FormSize() / 2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QWidget* run = view->GetDlgItem(IDC_RUN);
+    QWidget* results = view->GetDlgItem(IDC_RESULTS);
+    EXPECT_FALSE(CornerInSight(run));
+    EXPECT_FALSE(CornerInSight(results));
+
+    const QList<QScrollBar*> bars = ShownScrollBars(view);
+    ASSERT_EQ(bars.size(), 2);
+    QScrollBar* across = bars.at(0)->orientation() == Qt::Horizontal ? bars.at(0) : bars.at(1);
+    QScrollBar* down = bars.at(0)->orientation() == Qt::Vertical ? bars.at(0) : bars.at(1);
+    ASSERT_NE(across, down);
+    across->setValue(across->maximum());  // to the right edge: Run
+    EXPECT_TRUE(WholeInSight(run));
+    down->setValue(down->maximum());  // to the bottom: the result list's far corner
+    EXPECT_TRUE(CornerInSight(results));
+    EXPECT_FALSE(CornerInSight(run));
+}
+
+TEST_F(FormTest, ShrinkingToANarrowFormLeavesRoomForTheOneScrollBar)
+{
+    StartView();
+    // Narrower than the form, much taller: only the width needs to scroll.
+    frame->resize(frame->size() + QSize(-view->FormSize().width() / 2, 300));
+    view->ResizeParentToFit(TRUE);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    const QList<QScrollBar*> bars = ShownScrollBars(view);
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars.at(0)->orientation(), Qt::Horizontal);
+    EXPECT_GT(frame->PaneArea()->height(), view->FormSize().height());
+}
+
+TEST_F(FormTest, TabbingToAControlOutOfSightScrollsItIn)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    SetLastDatabase("sample");
+    StartView();
+    view->m_editQuery->SetWindowText("SELECT 1");  // Run takes the focus only when enabled
+    frame->resize(frame->size() - view->FormSize() / 2);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QWidget* columns = view->GetDlgItem(int(ID_COLUMNS));
+    QWidget* run = view->GetDlgItem(IDC_RUN);
+    ASSERT_TRUE(run->isEnabled());
+    columns->setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(WholeInSight(run));
+
+    QTest::keyClick(columns, Qt::Key_Tab);  // Run follows Columns... in the tab order
+    EXPECT_EQ(QApplication::focusWidget(), run);
+    EXPECT_TRUE(WholeInSight(run));
+}
+
+TEST_F(FormTest, AWindowLargerThanTheFormShowsNoScrollBars)
+{
+    StartView();
+    frame->resize(frame->size() + QSize(120, 90));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    EXPECT_TRUE(ShownScrollBars(view).isEmpty());
+    for (int id : {IDC_QUERY, IDC_RUN, IDC_RESULTS, IDC_MESSAGES}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(WholeInSight(view->GetDlgItem(id)));
+    }
 }
 
 TEST_F(FormTest, PendingFileWinsOverTheProfile)
