@@ -126,7 +126,15 @@ BOOL CDocument::OnSaveDocument(const QString& pathName)
         file.cancelWriting();
         return FALSE;
     }
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
+    // The last buffered bytes reach the disk only now, and commit() would replace the old
+    // file even if they did not (a full disk).
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const CFileException e(CFileException::WriteFailureCause(&file), pathName, file.errorString());
+        file.cancelWriting();
+        ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
+        return FALSE;
+    }
+    if (!file.commit()) {
         const CFileException e(CFileException::hardIO, pathName, file.errorString());
         ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
         return FALSE;

@@ -24,7 +24,7 @@ public:
     // reads it with Serialize; the modified flag is cleared once the whole file is read.
     virtual BOOL OnOpenDocument(const QString& pathName);
     // Writes through a temporary file that replaces `pathName` only once the whole
-    // content is written and Serialize did not abort the archive.
+    // content is written, on disk, and Serialize did not abort the archive.
     virtual BOOL OnSaveDocument(const QString& pathName);
     // The frame is closing: empties the document. The template owns the object.
     virtual void OnCloseDocument();

@@ -4,6 +4,7 @@
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
 #include "framework/recentfilelist.h"
+#include "support/scratchmount.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -339,22 +341,103 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
 TEST_F(DocTemplateTest, SaveIntoAReadOnlyFolderLeavesTheOldFile)
 {
     Start();
-    const QString path = SavedFile(QStringLiteral("ro.orv"), QStringLiteral("old"));
+    // A read-only file system stops root as well; where mounting is refused, a folder
+    // without write permission stops other users.
+    const QString folder = Path(QStringLiteral("ro"));
+    ScratchMount mount;
+    QString why;
+    const bool mounted = mount.Mount(folder, 64, why);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = SavedFile(QStringLiteral("ro/ro.orv"), QStringLiteral("old"));
     const QByteArray before = ReadBytes(path);
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool writable = access(QFile::encodeName(dir.path()).constData(), W_OK) == 0;
-    if (writable) {
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user may write into read-only folders";
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (mounted) {
+        ASSERT_TRUE(mount.MakeReadOnly(why)) << why.toStdString();
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+            QFile::setPermissions(folder, writable);
+            GTEST_SKIP() << "no read-only file system (" << why.toStdString()
+                         << ") and this user may write into folders without write permission";
+        }
     }
     Doc()->m_strText = QStringLiteral("new");
     Doc()->SetModifiedFlag();
     EXPECT_FALSE(Doc()->DoSave(path));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!mounted)
+        QFile::setPermissions(folder, writable);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(Doc()->IsModified());
     ASSERT_FALSE(recorder.boxes.isEmpty());
-    EXPECT_TRUE(recorder.boxes.front().text.startsWith(QStringLiteral("Access to %1 was denied.").arg(path)));
+    EXPECT_TRUE(recorder.boxes.front().text.startsWith(QStringLiteral("Access to %1 was denied.").arg(path)))
+        << recorder.boxes.front().text.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("ro.orv")});
+}
+
+struct FullDiskCase {
+    const char* name;
+    qint64 spaceLeft;  // bytes free when Save starts
+    int length;        // characters of the document's text (written twice)
+};
+
+class FullDiskTest : public DocTemplateTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskTest, SaveSaysTheDiskIsFullAndKeepsTheOldFile)
+{
+    const FullDiskCase& c = GetParam();
+    Start();
+    ScratchMount disk;
+    QString why;
+    if (!disk.Mount(Path(QStringLiteral("disk")), 64, why))
+        GTEST_SKIP() << "no small disk to fill: " << why.toStdString();
+    const QString path = SavedFile(QStringLiteral("disk/full.orv"), QStringLiteral("old content"));
+    Doc()->SetPathName(path);
+    const QByteArray before = ReadBytes(path);
+    ASSERT_TRUE(disk.Fill(c.spaceLeft, why)) << why.toStdString();
+
+    Doc()->m_strText = QString(c.length, QLatin1Char('n'));
+    Doc()->SetModifiedFlag();
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetPathName(), path);
+    EXPECT_TRUE(requests.isEmpty());  // Save did not turn into Save As
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes.front().text.startsWith(QStringLiteral("The disk is full while accessing %1.").arg(path)))
+        << recorder.boxes.front().text.toStdString();
+    EXPECT_EQ(recorder.boxes.front().icon, MB_ICONEXCLAMATION);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), (QStringList{QStringLiteral("fill"), QStringLiteral("full.orv")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FullDiskTest,
+                         ::testing::Values(FullDiskCase{"SmallOnAFullDisk", 0, 1000},
+                                           FullDiskCase{"SmallButLargerThanTheSpaceLeft", 4 * 1024, 4000},
+                                           FullDiskCase{"LargerThanTheSpaceLeft", 16 * 1024, 40 * 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocTemplateTest, SaveWhoseFileCannotBeReplacedAtTheEndIsReported)
+{
+    Start();
+    const QString path = SavedFile(QStringLiteral("taken.orv"), QStringLiteral("old"));
+    Doc()->SetPathName(path);
+    // While the new content is written, a folder takes the file's place: the content is
+    // all on disk, and only the last step, putting it in place, fails.
+    Doc()->m_onStore = [path] {
+        QFile::remove(path);
+        QDir().mkdir(path);
+    };
+    Doc()->m_strText = QStringLiteral("new");
+    Doc()->SetModifiedFlag();
+    EXPECT_FALSE(Doc()->DoSave(path));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(Doc()->IsModified());
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes.front().text.startsWith(
+        QStringLiteral("A hardware input/output error was reported while accessing %1.").arg(path)))
+        << recorder.boxes.front().text.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(DocTemplateTest, SaveIntoAMissingFolderIsReported)
