@@ -71,6 +71,13 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const QString& pathName)
 {
+    // A pipe would block the read until someone writes into it; a device or a folder is
+    // no document either. Told by its type, without opening it.
+    if (const QFileInfo info(pathName); info.exists() && !info.isFile()) {
+        const CFileException e(CFileException::accessDenied, pathName, QStringLiteral("It is not a regular file."));
+        ReportSaveLoadException(pathName, &e, FALSE, kOpenFailed);
+        return FALSE;
+    }
     QFile file(pathName);
     if (!file.open(QIODevice::ReadOnly)) {
         const CFileException e(OpenFailureCause(pathName, false), pathName, file.errorString());

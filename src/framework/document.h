@@ -20,8 +20,9 @@ public:
 
     virtual void Serialize(CArchive& ar);
     virtual BOOL OnNewDocument();
-    // Opens the file (a failure is reported, nothing changes), empties the document and
-    // reads it with Serialize; the modified flag is cleared once the whole file is read.
+    // Opens the file (a failure, or a path that is not a regular file, is reported and
+    // nothing changes), empties the document and reads it with Serialize; the modified
+    // flag is cleared once the whole file is read.
     virtual BOOL OnOpenDocument(const QString& pathName);
     // Writes through a temporary file that replaces `pathName` only once the whole
     // content is written, on disk, and Serialize did not abort the archive.

@@ -7,6 +7,7 @@
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
 #include "query/correlinview.h"
+#include "support/specialfile.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,37 @@ TEST_F(StartUpTest, AFileThatCannotBeOpenedEndsTheStartWithoutTheSecondView)
     EXPECT_EQ(m_app->GetStartExitCode(), 1);
     EXPECT_FALSE(m_recorder.boxes.isEmpty());  // the framework said why
 }
+
+const char* KindName(SpecialFile::Kind kind)
+{
+    switch (kind) {
+    case SpecialFile::pipe:
+        return "Pipe";
+    case SpecialFile::folder:
+        return "Folder";
+    case SpecialFile::device:
+        return "Device";
+    }
+    return "";
+}
+
+class NotARegularFileStartTest : public StartUpTest, public ::testing::WithParamInterface<SpecialFile::Kind> {};
+
+TEST_P(NotARegularFileStartTest, OnTheCommandLineIsReportedAndEndsTheStart)
+{
+    const SpecialFile special(GetParam(), TestEnv::Root());
+    ASSERT_FALSE(special.Path().isEmpty());
+    EXPECT_FALSE(Start({special.Path()}));
+    EXPECT_EQ(m_app->GetStartExitCode(), 1);
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_EQ(m_recorder.boxes.front().text,
+              QStringLiteral("Access to %1 was denied.\nIt is not a regular file.").arg(special.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFileStartTest,
+                         ::testing::Values(SpecialFile::pipe, SpecialFile::folder, SpecialFile::device),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
 
 TEST_F(StartUpTest, AFileDroppedOnTheFrameOpensAsTheDocument)
 {

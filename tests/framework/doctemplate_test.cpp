@@ -5,6 +5,7 @@
 #include "framework/messageservice.h"
 #include "framework/recentfilelist.h"
 #include "support/scratchmount.h"
+#include "support/specialfile.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -472,6 +473,45 @@ TEST_F(DocTemplateTest, RecentFileCommandsOpenTheFileAndDropOneThatIsGone)
     EXPECT_EQ(app->GetRecentFileList()->Files(), QStringList{first});
     EXPECT_EQ(Doc()->m_strText, QStringLiteral("one"));
 }
+
+struct SpecialFileCase {
+    const char* name;
+    SpecialFile::Kind kind;
+};
+
+const auto kSpecialFiles = ::testing::Values(SpecialFileCase{"Pipe", SpecialFile::pipe},
+                                             SpecialFileCase{"Folder", SpecialFile::folder},
+                                             SpecialFileCase{"Device", SpecialFile::device});
+
+class NotARegularFileTest : public DocTemplateTest, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(NotARegularFileTest, OpenAndTheRecentFileListReportItAndKeepTheDocument)
+{
+    Start();
+    const SpecialFile special(GetParam().kind, dir.path());
+    const QString path = special.Path();
+    ASSERT_FALSE(path.isEmpty());
+    const QString expected = QStringLiteral("Access to %1 was denied.\nIt is not a regular file.").arg(path);
+    Doc()->m_strText = QStringLiteral("kept");
+
+    fileAnswers = {path};
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_EQ(recorder.boxes.front().text, expected);
+
+    app->AddToRecentFileList(path);
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_MRU_FILE1));
+    ASSERT_EQ(recorder.boxes.size(), 2);
+    EXPECT_EQ(recorder.boxes.back().text, expected);
+    EXPECT_TRUE(app->GetRecentFileList()->Files().isEmpty());
+
+    EXPECT_EQ(Doc()->m_strText, QStringLiteral("kept"));
+    EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(View()->m_nInitialUpdates, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFileTest, kSpecialFiles,
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocTemplateTest, ClosingTheFrameAsksAndCancelKeepsItOpen)
 {

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <thread>
+
+// A path that names no regular file: a named pipe, a folder or a device. The pipe has a
+// writer that waits for a reader and then closes at once, so that a program that opens
+// it by mistake reads an empty file instead of blocking for ever.
+class SpecialFile final {
+public:
+    enum Kind { pipe, folder, device };
+
+    // The pipe and the folder are made in `where`.
+    SpecialFile(Kind kind, const QString& where);
+    ~SpecialFile();
+    SpecialFile(const SpecialFile&) = delete;
+    SpecialFile& operator=(const SpecialFile&) = delete;
+
+    // Empty when it could not be made.
+    QString Path() const { return m_path; }
+
+private:
+    QString m_path;
+    bool m_pipe = false;
+    std::thread m_writer;
+};
