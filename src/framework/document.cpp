@@ -86,9 +86,17 @@ BOOL CDocument::OnOpenDocument(const QString& pathName)
     }
     DeleteContents();
     SetModifiedFlag(TRUE);  // what is half read is not the file's content
+    m_bReadWhole = true;
     try {
         CArchive ar(&file, CArchive::load, pathName);
         Serialize(ar);
+        if (ar.IsAborted()) {
+            // Serialize has reported the damage. What it kept is not the file's content,
+            // so the file must not be overwritten by the next Save.
+            m_bReadWhole = false;
+            m_strPathName.clear();
+            return TRUE;
+        }
     } catch (const CException& e) {
         DeleteContents();
         ReportSaveLoadException(pathName, &e, FALSE, kOpenFailed);
