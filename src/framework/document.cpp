@@ -117,9 +117,10 @@ BOOL CDocument::OnOpenDocument(const QString& pathName)
 
 BOOL CDocument::OnSaveDocument(const QString& pathName)
 {
-    // The old file is replaced only by a complete new one.
+    // The old file is replaced only by a complete new one. Unbuffered, every write that
+    // finds the disk full says so at once.
     QSaveFile file(pathName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const CFileException e(OpenFailureCause(pathName, true), pathName, file.errorString());
         ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
         return FALSE;
@@ -141,8 +142,7 @@ BOOL CDocument::OnSaveDocument(const QString& pathName)
         file.cancelWriting();
         return FALSE;
     }
-    // The last buffered bytes reach the disk only now, and commit() would replace the old
-    // file even if they did not (a full disk).
+    // commit() replaces the old file even when its own last flush failed (a full disk).
     if (!file.flush() || file.error() != QFileDevice::NoError) {
         const CFileException e(CFileException::WriteFailureCause(&file), pathName, file.errorString());
         file.cancelWriting();

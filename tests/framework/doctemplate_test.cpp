@@ -414,8 +414,8 @@ TEST_P(FullDiskTest, SaveSaysTheDiskIsFullAndKeepsTheOldFile)
 
 INSTANTIATE_TEST_SUITE_P(Documents, FullDiskTest,
                          ::testing::Values(FullDiskCase{"SmallOnAFullDisk", 0, 1000},
-                                           FullDiskCase{"SmallButLargerThanTheSpaceLeft", 4 * 1024, 4000},
-                                           FullDiskCase{"LargerThanTheSpaceLeft", 16 * 1024, 40 * 1024}),
+                                           FullDiskCase{"SomeSpaceLeft", 4 * 1024, 9000},
+                                           FullDiskCase{"LargerThanTheWriteBuffer", 16 * 1024, 40 * 1024}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocTemplateTest, SaveWhoseFileCannotBeReplacedAtTheEndIsReported)
@@ -490,7 +490,8 @@ TEST_P(NotARegularFileTest, OpenAndTheRecentFileListReportItAndKeepTheDocument)
     Start();
     const SpecialFile special(GetParam().kind, dir.path());
     const QString path = special.Path();
-    ASSERT_FALSE(path.isEmpty());
+    if (path.isEmpty())
+        GTEST_SKIP() << "cannot make it here: " << special.Why().toStdString();
     const QString expected = QStringLiteral("Access to %1 was denied.\nIt is not a regular file.").arg(path);
     Doc()->m_strText = QStringLiteral("kept");
 
