@@ -165,7 +165,8 @@ class NotARegularFileStartTest : public StartUpTest, public ::testing::WithParam
 TEST_P(NotARegularFileStartTest, OnTheCommandLineIsReportedAndEndsTheStart)
 {
     const SpecialFile special(GetParam(), TestEnv::Root());
-    ASSERT_FALSE(special.Path().isEmpty());
+    if (special.Path().isEmpty())
+        GTEST_SKIP() << "cannot make it here: " << special.Why().toStdString();
     EXPECT_FALSE(Start({special.Path()}));
     EXPECT_EQ(m_app->GetStartExitCode(), 1);
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);

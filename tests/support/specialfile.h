@@ -11,17 +11,19 @@ class SpecialFile final {
 public:
     enum Kind { pipe, folder, device };
 
-    // The pipe and the folder are made in `where`.
+    // Made in the folder `where`.
     SpecialFile(Kind kind, const QString& where);
     ~SpecialFile();
     SpecialFile(const SpecialFile&) = delete;
     SpecialFile& operator=(const SpecialFile&) = delete;
 
-    // Empty when it could not be made.
+    // Empty when it could not be made, with the reason in Why().
     QString Path() const { return m_path; }
+    QString Why() const { return m_why; }
 
 private:
+    Kind m_kind;
     QString m_path;
-    bool m_pipe = false;
+    QString m_why;
     std::thread m_writer;
 };
