@@ -41,14 +41,10 @@ void COrrelinDoc::Serialize(CArchive& ar)
         else
             LoadStrings(ar);
     });
-    if (completed)
-        return;
-    if (storing) {
-        // Reported above; the file on disk must stay as it was.
+    // Reported above. Stored: the file on disk stays as it was. Loaded: the file was not
+    // read whole, so it does not become the document's file.
+    if (!completed)
         ar.Abort();
-    } else {
-        m_bLoadDamaged = true;
-    }
 }
 
 void COrrelinDoc::StoreStrings(CArchive& ar)
@@ -131,14 +127,7 @@ BOOL COrrelinDoc::OnNewDocument()
 BOOL COrrelinDoc::OnOpenDocument(const QString& pathName)
 {
     BOOL result = FALSE;
-    m_bLoadDamaged = false;
-    Guarded(kUnhandledErrorDoc, [&] {
-        result = CDocument::OnOpenDocument(pathName) ? TRUE : FALSE;
-        // What a damaged file left is not what the file holds: ask before it is lost.
-        if (result && m_bLoadDamaged)
-            SetModifiedFlag(TRUE);
-    });
-    m_bLoadDamaged = false;
+    Guarded(kUnhandledErrorDoc, [&] { result = CDocument::OnOpenDocument(pathName) ? TRUE : FALSE; });
     return result;
 }
 

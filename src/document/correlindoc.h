@@ -68,7 +68,4 @@ private:
     // Puts loaded strings where they belong; a data source that could not be read
     // (damaged file) leaves the current one in place and the profile alone.
     void ApplyLoaded(const QString& query, const QString* dataSource);
-
-    // The last load met a damaged file: the document holds only what could be read.
-    bool m_bLoadDamaged = false;
 };

@@ -67,9 +67,18 @@ void CArchive::WriteBytes(const void* data, qint64 size)
         throw CArchiveException(CArchiveException::readOnly, m_strFileName);
     if (size == 0)
         return;
-    if (m_device == nullptr || m_device->write(static_cast<const char*>(data), size) != size) {
+    // A file on a nearly full disk takes part of a write; asked for the rest, it says why not.
+    const auto* bytes = static_cast<const char*>(data);
+    qint64 written = 0;
+    while (m_device != nullptr && written < size) {
+        const qint64 n = m_device->write(bytes + written, size - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != size) {
         const QString why = m_device ? m_device->errorString() : QString();
-        throw CFileException(CFileException::hardIO, m_strFileName, why);
+        throw CFileException(CFileException::WriteFailureCause(m_device), m_strFileName, why);
     }
 }
 

@@ -24,8 +24,9 @@ public:
     CArchive& operator<<(const QString& text);
     CArchive& operator>>(QString& text);
 
-    // Marks the archive's content as not to be kept (a storing archive is then not
-    // committed by the document's save).
+    // Marks the archive's content as not to be kept: a storing archive is then not
+    // committed by the document's save, and a loading one tells the document's open that
+    // the file was not read whole.
     void Abort() { m_bAborted = true; }
     bool IsAborted() const { return m_bAborted; }
 

@@ -136,7 +136,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& pathName, BOOL ma
             }
             return nullptr;
         }
-        doc->SetPathName(pathName);
+        if (doc->WasReadWhole())
+            doc->SetPathName(pathName);
+        else
+            SetDefaultTitle(doc);  // what a damaged file left is a new document: Save asks for a name
     }
 
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == nullptr)

@@ -71,6 +71,13 @@ BOOL CDocument::OnNewDocument()
 
 BOOL CDocument::OnOpenDocument(const QString& pathName)
 {
+    // A pipe would block the read until someone writes into it; a device or a folder is
+    // no document either. Told by its type, without opening it.
+    if (const QFileInfo info(pathName); info.exists() && !info.isFile()) {
+        const CFileException e(CFileException::accessDenied, pathName, QStringLiteral("It is not a regular file."));
+        ReportSaveLoadException(pathName, &e, FALSE, kOpenFailed);
+        return FALSE;
+    }
     QFile file(pathName);
     if (!file.open(QIODevice::ReadOnly)) {
         const CFileException e(OpenFailureCause(pathName, false), pathName, file.errorString());
@@ -79,9 +86,17 @@ BOOL CDocument::OnOpenDocument(const QString& pathName)
     }
     DeleteContents();
     SetModifiedFlag(TRUE);  // what is half read is not the file's content
+    m_bReadWhole = true;
     try {
         CArchive ar(&file, CArchive::load, pathName);
         Serialize(ar);
+        if (ar.IsAborted()) {
+            // Serialize has reported the damage. What it kept is not the file's content,
+            // so the file must not be overwritten by the next Save.
+            m_bReadWhole = false;
+            m_strPathName.clear();
+            return TRUE;
+        }
     } catch (const CException& e) {
         DeleteContents();
         ReportSaveLoadException(pathName, &e, FALSE, kOpenFailed);
@@ -102,9 +117,10 @@ BOOL CDocument::OnOpenDocument(const QString& pathName)
 
 BOOL CDocument::OnSaveDocument(const QString& pathName)
 {
-    // The old file is replaced only by a complete new one.
+    // The old file is replaced only by a complete new one. Unbuffered, every write that
+    // finds the disk full says so at once.
     QSaveFile file(pathName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const CFileException e(OpenFailureCause(pathName, true), pathName, file.errorString());
         ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
         return FALSE;
@@ -126,7 +142,14 @@ BOOL CDocument::OnSaveDocument(const QString& pathName)
         file.cancelWriting();
         return FALSE;
     }
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
+    // commit() replaces the old file even when its own last flush failed (a full disk).
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        const CFileException e(CFileException::WriteFailureCause(&file), pathName, file.errorString());
+        file.cancelWriting();
+        ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
+        return FALSE;
+    }
+    if (!file.commit()) {
         const CFileException e(CFileException::hardIO, pathName, file.errorString());
         ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
         return FALSE;

@@ -20,11 +20,15 @@ public:
 
     virtual void Serialize(CArchive& ar);
     virtual BOOL OnNewDocument();
-    // Opens the file (a failure is reported, nothing changes), empties the document and
-    // reads it with Serialize; the modified flag is cleared once the whole file is read.
+    // Opens the file (a failure, or a path that is not a regular file, is reported and
+    // nothing changes), empties the document and reads it with Serialize; the modified
+    // flag is cleared once the whole file is read. A Serialize that reports a damaged
+    // file itself and aborts the archive leaves what it could read, modified and
+    // without a path name (WasReadWhole() FALSE).
     virtual BOOL OnOpenDocument(const QString& pathName);
+    BOOL WasReadWhole() const { return m_bReadWhole; }
     // Writes through a temporary file that replaces `pathName` only once the whole
-    // content is written and Serialize did not abort the archive.
+    // content is written, on disk, and Serialize did not abort the archive.
     virtual BOOL OnSaveDocument(const QString& pathName);
     // The frame is closing: empties the document. The template owns the object.
     virtual void OnCloseDocument();
@@ -69,6 +73,7 @@ private:
     QString m_strTitle;
     QString m_strPathName;
     bool m_bModified = false;
+    bool m_bReadWhole = true;
     QList<CView*> m_views;
     CDocTemplate* m_pDocTemplate = nullptr;
 };

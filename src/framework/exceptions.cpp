@@ -3,6 +3,8 @@
 #include "framework/messageservice.h"
 #include "framework/stringtable.h"
 
+#include <QFileDevice>
+
 namespace {
 
 const QString kNoErrorMessage = QStringLiteral("No error message is available.");
@@ -28,6 +30,13 @@ int CException::ReportError(UINT type, UINT messageId) const
 CFileException::CFileException(Cause cause, const QString& fileName, const QString& description)
     : CException(description), m_cause(cause), m_strFileName(fileName)
 {
+}
+
+CFileException::Cause CFileException::WriteFailureCause(const QIODevice* device)
+{
+    // Qt reports a write that found no room (ENOSPC) as a resource error.
+    const auto* file = qobject_cast<const QFileDevice*>(device);
+    return file != nullptr && file->error() == QFileDevice::ResourceError ? diskFull : hardIO;
 }
 
 QString CFileException::GetErrorMessage() const

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 // The framework's exception family. Thrown by value, caught as `const CException&`.
 // Each kind answers its run-time class name, and reports itself in a message box.
 class CException {
@@ -31,6 +33,8 @@ public:
     CFileException(Cause cause = none, const QString& fileName = QString(), const QString& description = QString());
     const char* GetRuntimeClassName() const override { return "CFileException"; }
     QString GetErrorMessage() const override;
+    // Why `device` refused a write: diskFull when there is no room left, else hardIO.
+    static Cause WriteFailureCause(const QIODevice* device);
     Cause m_cause;
     QString m_strFileName;
 };

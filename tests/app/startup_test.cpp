@@ -4,14 +4,18 @@
 #include "catalog/tableview.h"
 #include "document/correlindoc.h"
 #include "framework/afx.h"
+#include "framework/afxres.h"
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
+#include "framework/recentfilelist.h"
 #include "query/correlinview.h"
+#include "support/specialfile.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -19,6 +23,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -31,6 +36,7 @@ protected:
 
     void TearDown() override
     {
+        CWinApp::s_fileDialogAnswerer = nullptr;
         CloseProgram();
         delete CSplashWindow::Current();
         CSplashWindow::EnableSplash(FALSE);
@@ -57,6 +63,19 @@ protected:
     {
         CDocTemplate* docTemplate = m_app->GetDocTemplate();
         return docTemplate != nullptr ? dynamic_cast<COrrelinDoc*>(docTemplate->GetOnlyDocument()) : nullptr;
+    }
+
+    static QByteArray ReadBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // The boxes whose text starts with `start`.
+    qsizetype BoxesStartingWith(const QString& start) const
+    {
+        return std::count_if(m_recorder.boxes.cbegin(), m_recorder.boxes.cend(),
+                             [&](const MessageBoxRecord& box) { return box.text.startsWith(start); });
     }
 
     static QString WriteDocument(const QString& name, const QByteArray& bytes)
@@ -127,6 +146,83 @@ TEST_F(StartUpTest, AFileThatCannotBeOpenedEndsTheStartWithoutTheSecondView)
     EXPECT_EQ(m_app->GetStartExitCode(), 1);
     EXPECT_FALSE(m_recorder.boxes.isEmpty());  // the framework said why
 }
+
+const char* KindName(SpecialFile::Kind kind)
+{
+    switch (kind) {
+    case SpecialFile::pipe:
+        return "Pipe";
+    case SpecialFile::folder:
+        return "Folder";
+    case SpecialFile::device:
+        return "Device";
+    }
+    return "";
+}
+
+class NotARegularFileStartTest : public StartUpTest, public ::testing::WithParamInterface<SpecialFile::Kind> {};
+
+TEST_P(NotARegularFileStartTest, OnTheCommandLineIsReportedAndEndsTheStart)
+{
+    const SpecialFile special(GetParam(), TestEnv::Root());
+    if (special.Path().isEmpty())
+        GTEST_SKIP() << "cannot make it here: " << special.Why().toStdString();
+    EXPECT_FALSE(Start({special.Path()}));
+    EXPECT_EQ(m_app->GetStartExitCode(), 1);
+    EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_EQ(m_recorder.boxes.front().text,
+              QStringLiteral("Access to %1 was denied.\nIt is not a regular file.").arg(special.Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFileStartTest,
+                         ::testing::Values(SpecialFile::pipe, SpecialFile::folder, SpecialFile::device),
+                         [](const auto& info) { return std::string(KindName(info.param)); });
+
+// A damaged file opened at start or over a named document.
+class DamagedFileTest : public StartUpTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DamagedFileTest, DoesNotBecomeTheDocumentsFile)
+{
+    const bool overNamedDocument = GetParam();
+    // The query is there whole, the data source name is cut short.
+    const QByteArray damaged("\x08SELECT 6\x06" "se", 12);
+    const QString path = WriteDocument(QStringLiteral("cut.orv"), damaged);
+    const QString named = WriteDocument(QStringLiteral("named.orv"), QByteArray("\x08SELECT 1\x00", 10));
+    QList<CFileDialogRequest> requests;
+    CWinApp::s_fileDialogAnswerer = [&](const CFileDialogRequest& request) {
+        requests.append(request);
+        return QString();  // Cancel
+    };
+    if (overNamedDocument) {
+        ASSERT_TRUE(Start({named}));
+        ASSERT_NE(m_app->OpenDocumentFile(path), nullptr);
+    } else {
+        ASSERT_TRUE(Start({path}));
+    }
+
+    EXPECT_EQ(BoxesStartingWith(QStringLiteral("An attempt was made to access %1 past its end.").arg(path)), 1);
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->GetPathName().isEmpty());
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Orrelin"));
+    EXPECT_FALSE(m_app->GetRecentFileList()->Files().contains(path));
+    EXPECT_EQ(m_app->GetRecentFileList()->Files().contains(named), overNamedDocument);
+    ASSERT_NE(doc->m_pQueryView, nullptr);
+    EXPECT_EQ(doc->m_pQueryView->m_strQuery, QStringLiteral("SELECT 6"));
+
+    // Save asks for a name; neither file is written.
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_FALSE(requests.front().open);
+    EXPECT_EQ(requests.front().fileName, QStringLiteral("Untitled.orv"));
+    EXPECT_EQ(ReadBytes(path), damaged);
+    EXPECT_EQ(ReadBytes(named), QByteArray("\x08SELECT 1\x00", 10));
+}
+
+INSTANTIATE_TEST_SUITE_P(Opened, DamagedFileTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "OverANamedDocument" : "AtStart"); });
 
 TEST_F(StartUpTest, AFileDroppedOnTheFrameOpensAsTheDocument)
 {

@@ -4,6 +4,8 @@
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
 #include "framework/recentfilelist.h"
+#include "support/scratchmount.h"
+#include "support/specialfile.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -339,22 +342,103 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
 TEST_F(DocTemplateTest, SaveIntoAReadOnlyFolderLeavesTheOldFile)
 {
     Start();
-    const QString path = SavedFile(QStringLiteral("ro.orv"), QStringLiteral("old"));
+    // A read-only file system stops root as well; where mounting is refused, a folder
+    // without write permission stops other users.
+    const QString folder = Path(QStringLiteral("ro"));
+    ScratchMount mount;
+    QString why;
+    const bool mounted = mount.Mount(folder, 64, why);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = SavedFile(QStringLiteral("ro/ro.orv"), QStringLiteral("old"));
     const QByteArray before = ReadBytes(path);
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool writable = access(QFile::encodeName(dir.path()).constData(), W_OK) == 0;
-    if (writable) {
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user may write into read-only folders";
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (mounted) {
+        ASSERT_TRUE(mount.MakeReadOnly(why)) << why.toStdString();
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (access(QFile::encodeName(folder).constData(), W_OK) == 0) {
+            QFile::setPermissions(folder, writable);
+            GTEST_SKIP() << "no read-only file system (" << why.toStdString()
+                         << ") and this user may write into folders without write permission";
+        }
     }
     Doc()->m_strText = QStringLiteral("new");
     Doc()->SetModifiedFlag();
     EXPECT_FALSE(Doc()->DoSave(path));
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!mounted)
+        QFile::setPermissions(folder, writable);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(Doc()->IsModified());
     ASSERT_FALSE(recorder.boxes.isEmpty());
-    EXPECT_TRUE(recorder.boxes.front().text.startsWith(QStringLiteral("Access to %1 was denied.").arg(path)));
+    EXPECT_TRUE(recorder.boxes.front().text.startsWith(QStringLiteral("Access to %1 was denied.").arg(path)))
+        << recorder.boxes.front().text.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("ro.orv")});
+}
+
+struct FullDiskCase {
+    const char* name;
+    qint64 spaceLeft;  // bytes free when Save starts
+    int length;        // characters of the document's text (written twice)
+};
+
+class FullDiskTest : public DocTemplateTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDiskTest, SaveSaysTheDiskIsFullAndKeepsTheOldFile)
+{
+    const FullDiskCase& c = GetParam();
+    Start();
+    ScratchMount disk;
+    QString why;
+    if (!disk.Mount(Path(QStringLiteral("disk")), 64, why))
+        GTEST_SKIP() << "no small disk to fill: " << why.toStdString();
+    const QString path = SavedFile(QStringLiteral("disk/full.orv"), QStringLiteral("old content"));
+    Doc()->SetPathName(path);
+    const QByteArray before = ReadBytes(path);
+    ASSERT_TRUE(disk.Fill(c.spaceLeft, why)) << why.toStdString();
+
+    Doc()->m_strText = QString(c.length, QLatin1Char('n'));
+    Doc()->SetModifiedFlag();
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_SAVE));
+
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetPathName(), path);
+    EXPECT_TRUE(requests.isEmpty());  // Save did not turn into Save As
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes.front().text.startsWith(QStringLiteral("The disk is full while accessing %1.").arg(path)))
+        << recorder.boxes.front().text.toStdString();
+    EXPECT_EQ(recorder.boxes.front().icon, MB_ICONEXCLAMATION);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files), (QStringList{QStringLiteral("fill"), QStringLiteral("full.orv")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FullDiskTest,
+                         ::testing::Values(FullDiskCase{"SmallOnAFullDisk", 0, 1000},
+                                           FullDiskCase{"SomeSpaceLeft", 4 * 1024, 9000},
+                                           FullDiskCase{"LargerThanTheWriteBuffer", 16 * 1024, 40 * 1024}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocTemplateTest, SaveWhoseFileCannotBeReplacedAtTheEndIsReported)
+{
+    Start();
+    const QString path = SavedFile(QStringLiteral("taken.orv"), QStringLiteral("old"));
+    Doc()->SetPathName(path);
+    // While the new content is written, a folder takes the file's place: the content is
+    // all on disk, and only the last step, putting it in place, fails.
+    Doc()->m_onStore = [path] {
+        QFile::remove(path);
+        QDir().mkdir(path);
+    };
+    Doc()->m_strText = QStringLiteral("new");
+    Doc()->SetModifiedFlag();
+    EXPECT_FALSE(Doc()->DoSave(path));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(Doc()->IsModified());
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_TRUE(recorder.boxes.front().text.startsWith(
+        QStringLiteral("A hardware input/output error was reported while accessing %1.").arg(path)))
+        << recorder.boxes.front().text.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(DocTemplateTest, SaveIntoAMissingFolderIsReported)
@@ -389,6 +473,46 @@ TEST_F(DocTemplateTest, RecentFileCommandsOpenTheFileAndDropOneThatIsGone)
     EXPECT_EQ(app->GetRecentFileList()->Files(), QStringList{first});
     EXPECT_EQ(Doc()->m_strText, QStringLiteral("one"));
 }
+
+struct SpecialFileCase {
+    const char* name;
+    SpecialFile::Kind kind;
+};
+
+const auto kSpecialFiles = ::testing::Values(SpecialFileCase{"Pipe", SpecialFile::pipe},
+                                             SpecialFileCase{"Folder", SpecialFile::folder},
+                                             SpecialFileCase{"Device", SpecialFile::device});
+
+class NotARegularFileTest : public DocTemplateTest, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(NotARegularFileTest, OpenAndTheRecentFileListReportItAndKeepTheDocument)
+{
+    Start();
+    const SpecialFile special(GetParam().kind, dir.path());
+    const QString path = special.Path();
+    if (path.isEmpty())
+        GTEST_SKIP() << "cannot make it here: " << special.Why().toStdString();
+    const QString expected = QStringLiteral("Access to %1 was denied.\nIt is not a regular file.").arg(path);
+    Doc()->m_strText = QStringLiteral("kept");
+
+    fileAnswers = {path};
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_OPEN));
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_EQ(recorder.boxes.front().text, expected);
+
+    app->AddToRecentFileList(path);
+    EXPECT_TRUE(Frame()->SendCommand(ID_FILE_MRU_FILE1));
+    ASSERT_EQ(recorder.boxes.size(), 2);
+    EXPECT_EQ(recorder.boxes.back().text, expected);
+    EXPECT_TRUE(app->GetRecentFileList()->Files().isEmpty());
+
+    EXPECT_EQ(Doc()->m_strText, QStringLiteral("kept"));
+    EXPECT_EQ(Doc()->GetTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(View()->m_nInitialUpdates, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFileTest, kSpecialFiles,
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocTemplateTest, ClosingTheFrameAsksAndCancelKeepsItOpen)
 {

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 // What a test document does when it is stored.
@@ -24,6 +25,8 @@ public:
     void Serialize(CArchive& ar) override
     {
         if (ar.IsStoring()) {
+            if (m_onStore)
+                m_onStore();
             ar << m_strText;
             switch (m_fault) {
             case StoreFault::none:
@@ -67,6 +70,7 @@ public:
     QString m_strText;
     QString m_strSecond;
     StoreFault m_fault = StoreFault::none;
+    std::function<void()> m_onStore;  // runs while the save file is open
     int m_nNew = 0;
     int m_nClose = 0;
 };
