@@ -30,6 +30,18 @@ bool IsAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// Letters, digits, "_", " " and "$" only: what every bracket dialect and its driver read
+// inside [ ]. Drivers scan a statement for ";", "?" and "{" before the database parses it,
+// and know only quote characters there; and not every dialect reads "]]" as "]".
+bool IsBracketSafe(const QString& name)
+{
+    for (const QChar c : name) {
+        if (!c.isLetterOrNumber() && c != u'_' && c != u' ' && c != u'$')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CNameQuoting::CNameQuoting(Delimiters delimiters, const QString& quoteChar, SQLUSMALLINT identifierCase)
@@ -85,8 +97,7 @@ QString CNameQuoting::Quote(const QString& name) const
         if (!folded)
             return name;
     }
-    const bool brackets = m_delimiters == SquareBrackets
-                          && (m_strQuoteChar.isEmpty() || !name.contains(u']'));
+    const bool brackets = m_delimiters == SquareBrackets && (m_strQuoteChar.isEmpty() || IsBracketSafe(name));
     const QString open = brackets ? QStringLiteral("[") : m_strQuoteChar;
     const QString close = brackets ? QStringLiteral("]") : m_strQuoteChar;
     QString inner = name;

@@ -15,8 +15,8 @@
 class CNameQuoting final {
 public:
     enum Delimiters {
-        // [name], with "]" doubled; a name that holds "]" takes the quote character
-        // instead when there is one (not every bracket dialect reads "]]").
+        // [name], with "]" doubled; a name with other characters than letters, digits,
+        // "_", " " and "$" takes the quote character instead when there is one.
         SquareBrackets,
         // The driver's identifier quote character on both sides, doubled inside.
         QuoteCharacter,
