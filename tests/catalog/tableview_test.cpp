@@ -68,6 +68,13 @@ TEST_F(TableView, ColumnsListOfPostgresShowsNullScaleAndRadix)
 {
     ORRELIN_REQUIRE_PG();
     StartPg();
+    // The Tables list after the connection: the user's tables among the server's own.
+    QStringList names;
+    for (int i = 0; i < view->m_comboTables->GetCount(); ++i)
+        names += view->m_comboTables->GetLBText(i);
+    EXPECT_TRUE(names.contains("Order Details"));
+    EXPECT_TRUE(names.contains("product_names"));
+    EXPECT_EQ(view->m_staticTableCount->text(), QString::number(names.size()));
     ChooseTable("customers");
     Click(int(ID_COLUMNS));
     EXPECT_EQ(HeaderWidths(), kColumnHeaders);

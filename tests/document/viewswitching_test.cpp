@@ -88,25 +88,14 @@ TEST_F(ViewSwitching, SwitchViewsAfterColumnsShowsTheColumnsAgain)
 
 TEST_F(ViewSwitching, CommandsAreEnabledByViewAndConnection)
 {
-    struct State {
-        const char* label;
-        bool tables;
-        bool queryView;
-        bool switchViews;
-    };
     StartSqlite(kSql);
-    auto check = [this](const State& s) {
-        SCOPED_TRACE(s.label);
-        EXPECT_EQ(IsEnabled(ID_TABLES), s.tables);
-        EXPECT_EQ(IsEnabled(ID_VIEW_QUERYVIEW), s.queryView);
-        EXPECT_EQ(IsEnabled(ID_SWITCH_VIEWS), s.switchViews);
-    };
-    check({"query view, connected", false, false, true});
+    EXPECT_FALSE(IsEnabled(ID_TABLES));
+    EXPECT_FALSE(IsEnabled(ID_VIEW_QUERYVIEW));
+    EXPECT_TRUE(IsEnabled(ID_SWITCH_VIEWS));
     Trigger(ID_SWITCH_VIEWS);
-    check({"table view, connected", true, true, true});
-    Trigger(ID_VIEW_QUERYVIEW);
-    view->m_bConnected = FALSE;
-    check({"query view, not connected", false, false, false});
+    EXPECT_TRUE(IsEnabled(ID_TABLES));
+    EXPECT_TRUE(IsEnabled(ID_VIEW_QUERYVIEW));
+    EXPECT_TRUE(IsEnabled(ID_SWITCH_VIEWS));
 
     // The View menu's item and the toolbar's button are these actions.
     QAction* queryView = frame->Action(ID_VIEW_QUERYVIEW);
@@ -118,10 +107,16 @@ TEST_F(ViewSwitching, CommandsAreEnabledByViewAndConnection)
     EXPECT_TRUE(frame->m_toolBar->actions().contains(frame->Action(ID_SWITCH_VIEWS)));
 }
 
-TEST_F(ViewSwitching, TablesWithoutAConnectionOnlySaysSo)
+TEST_F(ViewSwitching, NotConnectedNothingSwitches)
 {
-    StartSqlite(kSql);
-    view->m_bConnected = FALSE;
+    Start("nowhere");  // no such data source
+    ASSERT_FALSE(view->m_bConnected);
+    EXPECT_FALSE(IsEnabled(ID_TABLES));
+    EXPECT_FALSE(IsEnabled(ID_VIEW_QUERYVIEW));
+    EXPECT_FALSE(IsEnabled(ID_SWITCH_VIEWS));
+    recorder.Clear();
+
+    // The Tables button is the form's, enabled or not: its command only says why.
     frame->SendCommand(ID_TABLES);
     ExpectShowing(view);
     ASSERT_EQ(BoxTexts(), QStringList({"Not Connected To A Database"}));
