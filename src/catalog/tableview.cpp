@@ -133,7 +133,8 @@ void CTableView::OnUpdate(CView*, long) {}
 void CTableView::OnShowWindow(BOOL show, UINT status)
 {
     CView::OnShowWindow(show, status);
-    if (!show)
+    // Only its own showing counts: the frame coming back from an icon refills nothing.
+    if (!show || status != 0)
         return;
     Guarded(kUnhandledError, [this] {
         COrrelinDoc* doc = GetDocument();
