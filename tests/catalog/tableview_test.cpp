@@ -82,6 +82,16 @@ TEST_F(TableView, ColumnsListOfPostgresShowsNullScaleAndRadix)
                                    "contact_name|varchar|120|30|<na>|<na>|Yes", "city|varchar|80|20|<na>|<na>|Yes",
                                    "credit_limit|numeric|12|10|2|10|Yes", "active|bool|5|5|0|<na>|No",
                                    "since|date|6|10|<na>|<na>|Yes", "notes|text|8190|8190|<na>|<na>|Yes"}));
+
+    // The tables list with the qualifier and owner this server fills in.
+    Trigger(ID_VIEW_QUERYVIEW);
+    Click(int(ID_TABLES));
+    EXPECT_EQ(HeaderWidths(), kTableHeaders);
+    const QStringList tables = Rows();
+    const QString database = OdbcFixture::Pg().database;
+    EXPECT_TRUE(tables.contains(QStringLiteral("Order Details|TABLE|%1|public|").arg(database)));
+    EXPECT_TRUE(tables.contains(QStringLiteral("product_names|VIEW|%1|public|").arg(database)));
+    EXPECT_EQ(tables.size(), names.size());
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
 

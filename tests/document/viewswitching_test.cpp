@@ -145,10 +145,10 @@ TEST_F(ViewSwitching, AfterTwoSwapsTheKeysTypeIntoTheQueryBox)
 {
     StartSqlite(kSql);
     QApplication::setActiveWindow(frame);
-    view->m_editQuery->setFocus();
-    if (QApplication::focusWidget() != view->m_editQuery)
+    if (QApplication::focusWidget() == nullptr)
         GTEST_SKIP() << "no keyboard focus on this platform";
 
+    // At first the query box, the form's first control.
     Trigger(ID_SWITCH_VIEWS);
     Trigger(ID_SWITCH_VIEWS);
     EXPECT_EQ(QApplication::focusWidget(), view->m_editQuery);
