@@ -12,12 +12,13 @@
 #include "query/waitscope.h"
 
 #include <QByteArray>
-#include <QMouseEvent>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
