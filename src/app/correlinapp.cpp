@@ -156,29 +156,6 @@ BOOL COrrelinApp::PreTranslateMessage(QObject* target, QEvent* event)
     return CWinApp::PreTranslateMessage(target, event);
 }
 
-CView* COrrelinApp::SwitchView(CView* newView)
-{
-    auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
-    CView* activeView = frame != nullptr ? frame->GetActiveView() : nullptr;
-    // Without a second view (an automation start) there is nothing to swap.
-    if (newView == nullptr)
-        return nullptr;
-    if (activeView == nullptr || activeView == newView)
-        return newView;
-    Guarded(kUnhandledError, [&] {
-        const UINT activeId = activeView->GetDlgCtrlID();
-        activeView->SetDlgCtrlID(newView->GetDlgCtrlID());
-        newView->SetDlgCtrlID(activeId);
-        // Hide first, then show: the views' show handlers keep m_bQueryViewShown right.
-        activeView->hide();
-        newView->show();
-        frame->SetActiveView(newView, TRUE);
-        frame->RecalcLayout(TRUE);
-        newView->update();
-    });
-    return activeView;
-}
-
 void COrrelinApp::OnAppAbout()
 {
     Guarded(kUnhandledError, [] {

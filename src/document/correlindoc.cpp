@@ -16,6 +16,7 @@ const QString kLastDatabaseEntry = QStringLiteral("LastDatabase");
 
 COrrelinDoc::COrrelinDoc()
 {
+    MapCommands();
     Guarded(kUnhandledErrorDoc, [] {
         // The document is the automation object; its dispatch map is empty and its one
         // interface answers IID_IOrrelin. It keeps the application alive while it exists.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUuid>
 
+class CCmdUI;
 class CColumnInfoSet;
 class COrrelinView;
 class CProcedureSet;
@@ -39,8 +40,13 @@ public:
     void LoadColumnInfo(const char* tableName);
     BOOL LoadProcedures();
     BOOL LoadStatistics();
-    // view switching
+    // view switching and catalog commands
     void ShowCatalog(int mode);
+    void OnTables();                          // 32771
+    void OnQueryView();                       // 32772 and 32777
+    void OnStatistics();                      // 32775
+    void OnUpdateTables(CCmdUI* ui);          // 32771 and 32772
+    void OnUpdateSwitchViews(CCmdUI* ui);     // 32777
 
     CDatabase m_database;
     CTableListSet* m_pTableListSet = nullptr;
@@ -61,6 +67,10 @@ public:
     CTableView* m_pTableView = nullptr;
 
 private:
+    // The document's command map.
+    void MapCommands();
+    // Shows the hidden view in place of the showing one; nothing when there is none.
+    void SwapViews();
     // Closes and destroys every catalog set (pointers null).
     void CloseCatalogSets();
     void StoreStrings(CArchive& ar);

@@ -70,6 +70,33 @@ void CFormView::OnInitialUpdate()
     UpdateData(FALSE);
 }
 
+void CFormView::OnActivateView(BOOL activate, CView* activateView, CView* deactiveView)
+{
+    if (!activate || !isVisible()) {
+        CView::OnActivateView(activate, activateView, deactiveView);
+        return;
+    }
+    auto canTakeFocus = [this](const QWidget* w) {
+        return w != nullptr && w != this && isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled()
+               && (w->focusPolicy() & Qt::TabFocus) != 0;
+    };
+    // Qt keeps the child that had the focus last, even across hiding the form.
+    QWidget* control = focusWidget();
+    if (!canTakeFocus(control)) {
+        control = nullptr;
+        for (QWidget* w = nextInFocusChain(); w != nullptr && w != this; w = w->nextInFocusChain()) {
+            if (canTakeFocus(w)) {
+                control = w;
+                break;
+            }
+        }
+    }
+    if (control != nullptr)
+        control->setFocus(Qt::OtherFocusReason);
+    else
+        CView::OnActivateView(activate, activateView, deactiveView);
+}
+
 BOOL CFormView::UpdateData(BOOL saveAndValidate)
 {
     return RunDataExchange(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });

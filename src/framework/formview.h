@@ -20,6 +20,9 @@ public:
                 UINT id, CCreateContext* context) override;
 
     void OnInitialUpdate() override;  // UpdateData(FALSE)
+    // Activated: the focus goes back to the control that last had it (at first, the
+    // first control in tab order), not to the form itself.
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
     // FALSE when the exchange failed: after a validation failure (already told to the
     // user) or another framework exception (reported here).
     BOOL UpdateData(BOOL saveAndValidate = TRUE);

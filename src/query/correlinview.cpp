@@ -68,6 +68,10 @@ COrrelinView::COrrelinView()
 
     MapCommand(IDC_ADD_DATASOURCE, [this] { OnAddDataSource(); });
     MapCommand(IDC_RUN, [this] { OnRun(); });
+    MapCommand(IDC_RETURN_ALL_ROWS, [this] { OnReturnAllRows(); });
+    MapCommand(IDC_CLEAR, [this] { OnClear(); });
+    MapCommand(ID_COLUMNS, [this] { OnColumns(); });
+    MapCommand(IDC_SPROCS, [this] { OnSprocs(); });
 }
 
 COrrelinView::~COrrelinView()

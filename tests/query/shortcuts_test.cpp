@@ -1,0 +1,256 @@
+// Return All Rows, Columns..., Sprocs... and Clear on the query form of the started
+// program, and how a table name is written into a statement.
+
+#include "support/programfixture.h"
+
+#include "app/mainframe.h"
+#include "app/resource.h"
+#include "catalog/tableview.h"
+#include "document/correlindoc.h"
+#include "framework/controls/combobox.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/richeditctrl.h"
+#include "query/correlinview.h"
+#include "query/namequoting.h"
+#include "support/odbcfixture.h"
+#include "support/odbcsession.h"
+#include "support/pgscratchdatabase.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+// --- writing a name into a statement -------------------------------------------------------
+
+TEST(NameQuoting, PlainNamesStayBareOthersAreDelimited)
+{
+    const CNameQuoting brackets;                                            // the form's own
+    const CNameQuoting sqlite(CNameQuoting::SquareBrackets, "\"");          // brackets, and " for "]"
+    const CNameQuoting pg(CNameQuoting::QuoteCharacter, "\"", SQL_IC_LOWER);
+    const CNameQuoting upper(CNameQuoting::QuoteCharacter, "\"", SQL_IC_UPPER);
+    const CNameQuoting ticks(CNameQuoting::QuoteCharacter, "`");
+    const struct {
+        const CNameQuoting* quoting;
+        const char* name;
+        const char* spelled;
+    } cases[] = {
+        {&brackets, "Customers", "Customers"},
+        {&brackets, "order_2", "order_2"},
+        {&brackets, "_x", "_x"},
+        {&brackets, "Sheet1$", "[Sheet1$]"},
+        {&brackets, "Order Details", "[Order Details]"},
+        {&brackets, "x;DELETE/**/FROM/**/keep", "[x;DELETE/**/FROM/**/keep]"},
+        {&brackets, "a]b", "[a]]b]"},
+        {&brackets, "x];DROP TABLE keep;--", "[x]];DROP TABLE keep;--]"},
+        {&brackets, "2nd", "[2nd]"},
+        {&brackets, "Gr\xC3\xB6\xC3\x9F" "e", "[Gr\xC3\xB6\xC3\x9F" "e]"},
+        {&brackets, "a-b", "[a-b]"},
+        {&brackets, "", ""},
+        {&sqlite, "Order Details", "[Order Details]"},
+        {&sqlite, "Sheet1$", "[Sheet1$]"},
+        {&sqlite, "Gr\xC3\xB6\xC3\x9F" "e Tabelle", "[Gr\xC3\xB6\xC3\x9F" "e Tabelle]"},
+        {&sqlite, "we]ird", "\"we]ird\""},
+        {&sqlite, "x;DELETE/**/FROM/**/keep", "\"x;DELETE/**/FROM/**/keep\""},
+        {&sqlite, "a?b", "\"a?b\""},
+        {&sqlite, "a\"]b", "\"a\"\"]b\""},
+        {&pg, "customers", "customers"},
+        {&pg, "Customers", "\"Customers\""},
+        {&pg, "Order Details", "\"Order Details\""},
+        {&pg, "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {&pg, "a]b", "\"a]b\""},
+        {&upper, "CUSTOMERS", "CUSTOMERS"},
+        {&upper, "Customers", "\"Customers\""},
+        {&ticks, "Order Details", "`Order Details`"},
+        {&ticks, "a`b", "`a``b`"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.quoting->Quote(QString::fromUtf8(c.name)), QString::fromUtf8(c.spelled));
+    }
+}
+
+TEST(NameQuoting, StatementThatDoesNotFitIsNotWrittenPastTheBuffer)
+{
+    constexpr std::size_t kSize = 256;
+    constexpr std::size_t kGuard = 64;
+    const CNameQuoting brackets;
+    const struct {
+        QString name;
+        bool fits;
+    } cases[] = {
+        {QString(241, u'a'), true},                  // "SELECT * FROM " + 241 + NUL = 256
+        {QString(242, u'a'), false},
+        {QString(238, u'a') + u' ', true},           // with the brackets: 239 characters
+        {QString(239, u'a') + u' ', false},
+        {QString(119, u']'), true},                  // doubled: 15 + 238 + 1, and NUL
+        {QString(120, u']'), false},
+        {QString(119, QChar(0x00E9)), true},         // two bytes each in UTF-8
+        {QString(120, QChar(0x00E9)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        char buffer[kSize + kGuard];
+        std::memset(buffer, 0x5A, sizeof buffer);
+        EXPECT_EQ(brackets.FormatSelectAll(c.name, buffer, kSize), c.fits);
+        for (std::size_t i = kSize; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], 0x5A) << "written at " << i;
+        if (c.fits)
+            EXPECT_EQ(QString::fromUtf8(buffer), "SELECT * FROM " + brackets.Quote(c.name));
+        else
+            EXPECT_EQ(buffer[0], '\0');
+    }
+}
+
+// --- the form's shortcuts --------------------------------------------------------------------
+
+class Shortcuts : public ProgramFixture {
+protected:
+    struct AllRowsCase {
+        const char* table;
+        const char* statement;
+        const char* row;
+    };
+
+    // Return All Rows for each table in turn: the statement replaces the query box, runs at
+    // once and lists the table's one row; the table "keep" keeps its rows.
+    void ExpectAllRows(const QList<AllRowsCase>& cases, const QString& checkConnection)
+    {
+        for (const AllRowsCase& c : cases) {
+            SCOPED_TRACE(c.table);
+            view->m_editQuery->SetWindowText("SELECT 1");
+            doc->SetModifiedFlag(FALSE);
+            ChooseTable(QString::fromUtf8(c.table));
+            Click(IDC_RETURN_ALL_ROWS);
+            EXPECT_EQ(view->m_editQuery->GetWindowText(), QString::fromUtf8(c.statement));
+            EXPECT_EQ(ResultRows(), QStringList({QString::fromUtf8(c.row)}));
+            EXPECT_EQ(Messages(), "");
+            EXPECT_TRUE(doc->IsModified());
+        }
+        EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+        OdbcSession check(checkConnection);
+        EXPECT_EQ(check.Query("SELECT count(*) FROM keep"), "2\n");
+    }
+};
+
+const char kSqliteTables[] =
+    "CREATE TABLE Customers (v TEXT); INSERT INTO Customers VALUES ('customers row');"
+    "CREATE TABLE \"Order Details\" (v TEXT); INSERT INTO \"Order Details\" VALUES ('details row');"
+    "CREATE TABLE \"Sheet1$\" (v TEXT); INSERT INTO \"Sheet1$\" VALUES ('sheet row');"
+    "CREATE TABLE \"we]ird\" (v TEXT); INSERT INTO \"we]ird\" VALUES ('weird row');"
+    // Bare, this name would select from x and then empty keep.
+    "CREATE TABLE x (v TEXT); INSERT INTO x VALUES ('x row');"
+    "CREATE TABLE \"x;DELETE/**/FROM/**/keep\" (v TEXT); INSERT INTO \"x;DELETE/**/FROM/**/keep\" VALUES ('odd row');"
+    "CREATE TABLE keep (v TEXT); INSERT INTO keep VALUES ('kept'), ('kept too');";
+
+TEST_F(Shortcuts, ReturnAllRowsOnSqlite)
+{
+    StartSqlite(kSqliteTables);
+    ExpectAllRows({{"Customers", "SELECT * FROM Customers", "customers row"},
+                   {"Order Details", "SELECT * FROM [Order Details]", "details row"},
+                   {"Sheet1$", "SELECT * FROM [Sheet1$]", "sheet row"},
+                   {"we]ird", "SELECT * FROM \"we]ird\"", "weird row"},
+                   // The driver would refuse ";" inside brackets: only quotes hide it.
+                   {"x;DELETE/**/FROM/**/keep", "SELECT * FROM \"x;DELETE/**/FROM/**/keep\"", "odd row"}},
+                  OdbcFixture::SqliteConnectionString(databasePath));
+}
+
+TEST_F(Shortcuts, ReturnAllRowsOnPostgres)
+{
+    ORRELIN_REQUIRE_PG();
+    PgScratchDatabase scratch;
+    ASSERT_FALSE(scratch.Name().isEmpty());
+    {
+        OdbcSession setup(scratch.ConnectionString());
+        for (const char* sql : {"CREATE TABLE x (v text)", "INSERT INTO x VALUES ('x row')",
+                                "CREATE TABLE \"x;DELETE/**/FROM/**/keep\" (v text)",
+                                "INSERT INTO \"x;DELETE/**/FROM/**/keep\" VALUES ('odd row')",
+                                "CREATE TABLE \"MixedCase\" (v text)", "INSERT INTO \"MixedCase\" VALUES ('mixed row')",
+                                "CREATE TABLE mixedcase (v text)", "INSERT INTO mixedcase VALUES ('lower row')",
+                                "CREATE TABLE keep (v text)", "INSERT INTO keep VALUES ('kept'), ('kept too')"})
+            ASSERT_TRUE(setup.Exec(sql)) << sql;
+    }
+    StartPg(scratch.Name());
+    ExpectAllRows({{"x;DELETE/**/FROM/**/keep", "SELECT * FROM \"x;DELETE/**/FROM/**/keep\"", "odd row"},
+                   // Bare, the server would fold the name and read the other table.
+                   {"MixedCase", "SELECT * FROM \"MixedCase\"", "mixed row"},
+                   {"mixedcase", "SELECT * FROM mixedcase", "lower row"}},
+                  scratch.ConnectionString());
+
+    ChooseTable("Order Details");
+    Click(IDC_RETURN_ALL_ROWS);
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT * FROM \"Order Details\"");
+    EXPECT_EQ(ResultRows(), QStringList({"10248|1|12|0.00", "10248|2|10|0.10", "10249|3|5|0.00"}));
+    EXPECT_EQ(Messages(), "");
+}
+
+TEST_F(Shortcuts, NameTooLongForTheStatementRunsNothing)
+{
+    const QString fits(241, u'a');
+    const QString tooLong(242, u'b');
+    StartSqlite(QStringLiteral("CREATE TABLE %1 (v TEXT); INSERT INTO %1 VALUES ('long row');"
+                               "CREATE TABLE %2 (v TEXT);")
+                    .arg(fits, tooLong));
+    ChooseTable(fits);
+    Click(IDC_RETURN_ALL_ROWS);
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT * FROM " + fits);
+    EXPECT_EQ(ResultRows(), QStringList({"long row"}));
+
+    view->m_editQuery->SetWindowText("SELECT 2");
+    ChooseTable(tooLong);
+    Click(IDC_RETURN_ALL_ROWS);
+    EXPECT_EQ(BoxTexts(), QStringList({"Table Name Too Long For Return All Rows"}));
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT 2");
+    EXPECT_EQ(ResultRows(), QStringList({"long row"}));  // nothing ran
+}
+
+TEST_F(Shortcuts, ReturnAllRowsWithAnEmptyTablesListRunsTheBareStatement)
+{
+    StartSqlite("PRAGMA user_version = 1;");
+    ASSERT_EQ(view->m_comboTables->GetCount(), 0);
+    Click(IDC_RETURN_ALL_ROWS);
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT * FROM ");
+    EXPECT_TRUE(Messages().contains("SQLSTATE")) << Messages().toStdString();
+}
+
+TEST_F(Shortcuts, ColumnsWithAnEmptyTablesListSaysSo)
+{
+    StartSqlite("PRAGMA user_version = 1;");
+    view->m_strTable = "old";
+    Click(int(ID_COLUMNS));
+    EXPECT_EQ(BoxTexts(), QStringList({"Must Have Table Name In 'Tables' ComboBox"}));
+    EXPECT_EQ(view->m_strTable, "");
+    EXPECT_EQ(frame->GetActiveView(), view);
+    EXPECT_EQ(doc->m_nCatalogMode, CATALOG_TABLES);
+}
+
+TEST_F(Shortcuts, SprocsWithoutAProcedureListSaysSoOnTheForm)
+{
+    const QString db = OdbcFixture::MakeSqliteDatabase("CREATE TABLE t (v TEXT);");
+    ASSERT_FALSE(db.isEmpty());
+    OdbcFixture::AddFaultDataSource("noprocedures", db, {{"FaultMissing", "procedures"}});
+    Start("noprocedures");
+    Click(IDC_SPROCS);
+    EXPECT_EQ(BoxTexts(), QStringList({"No Stored Procedures For This Database"}));
+    EXPECT_EQ(recorder.boxes[0].caption, "Orrelin");
+    EXPECT_EQ(frame->GetActiveView(), view);
+}
+
+TEST_F(Shortcuts, ClearEmptiesTheQueryBoxAndGivesItTheFocus)
+{
+    StartSqlite("CREATE TABLE t (v TEXT);");
+    QApplication::setActiveWindow(frame);
+    view->m_editQuery->SetWindowText("SELECT 1");
+    ASSERT_TRUE(view->m_btnClear->isEnabled());
+    view->m_comboTables->setFocus();
+    Click(IDC_CLEAR);
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "");
+    EXPECT_FALSE(view->m_btnRun->isEnabled());
+    EXPECT_FALSE(view->m_btnClear->isEnabled());
+    if (QApplication::focusWidget() != nullptr)
+        EXPECT_EQ(QApplication::focusWidget(), view->m_editQuery);
+}
+
+}  // namespace
