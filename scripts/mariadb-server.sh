@@ -75,7 +75,8 @@ start() {
         port=$((20000 + RANDOM % 40000))
         port_in_use "$port" && { port=; continue; }
         rm -f "$dir/server.log"
-        (cd "$dir" && as_owner setsid mariadbd "${options[@]}" --port="$port" </dev/null >/dev/null 2>&1 &)
+        # Nothing of it may hold this script's output open: a caller reads that to its end.
+        (cd "$dir" && as_owner setsid mariadbd "${options[@]}" --port="$port") </dev/null >/dev/null 2>&1 &
         local i
         for i in $(seq 1 600); do
             admin --execute='SELECT 1' >/dev/null 2>&1 && break 2
