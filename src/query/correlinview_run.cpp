@@ -203,7 +203,7 @@ private:
     // The cell buffer is kCellSize bytes of `out`.
     size_t ReadText(SQLUSMALLINT column, char* out)
     {
-        SQLLEN& indicator = m_indicator;
+        SQLLEN& indicator = m_indicator;  // kept for the BIT test
         indicator = 0;
         out[0] = '\0';  // the storage's spare bytes may hold anything
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
@@ -266,8 +266,8 @@ private:
                     return 0;
                 if (Failed(rc))
                     break;
-                const size_t got = strnlen(piece, sizeof piece - 1);
-                nonZeroBeyond = nonZeroBeyond || std::string_view(piece, got).find_first_of("123456789") != std::string_view::npos;
+                const std::string_view digits(piece, strnlen(piece, sizeof piece - 1));
+                nonZeroBeyond = nonZeroBeyond || digits.find_first_of("123456789") != std::string_view::npos;
             }
         }
         // The text is still in `out`: copy it aside on the stack before writing over it.

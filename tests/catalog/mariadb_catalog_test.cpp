@@ -54,7 +54,8 @@ TEST_F(MariaDbCatalog, ColumnsAndStatistics)
     QStringList columns;
     for (CColumnInfoSet* set = doc->m_pColumnInfoSet; !set->IsEOF(); set->MoveNext())
         columns << set->m_strColumnName + u' ' + set->m_strTypeName + u' ' + QString::number(set->m_nNullable);
-    EXPECT_EQ(columns.join("\n").toStdString(), "order_id INT 0\nproduct_id INT 0\nquantity SMALLINT 0\ndiscount FLOAT 0");
+    EXPECT_EQ(columns.join("\n").toStdString(),
+              "order_id INT 0\nproduct_id INT 0\nquantity SMALLINT 0\ndiscount FLOAT 0");
 
     view->m_strTable = "customers";
     ASSERT_TRUE(doc->LoadStatistics());

@@ -142,11 +142,13 @@ TEST_F(RunMariaDb, SyntaxErrorShowsTheDriversDiagnostics)
 
     Run(QStringLiteral("SELEC 1"));
     const QString pane = Messages();
-    EXPECT_TRUE(pane.startsWith(QStringLiteral("Error In Query Statement.Message: 1\nSQLSTATE: 42000\nNativeError: 1064\n"
-                                               "Description: ")))
+    EXPECT_TRUE(pane.startsWith(QStringLiteral("Error In Query Statement.Message: 1\nSQLSTATE: 42000\n"
+                                               "NativeError: 1064\nDescription: ")))
         << pane.toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("You have an error in your SQL syntax"))) << pane.toStdString();
-    EXPECT_GE(recorder.beeps, 1);
+    // This driver prepares on the client: the error shows once, at execution.
+    EXPECT_EQ(pane.count(QStringLiteral("Message: ")), 1);
+    EXPECT_EQ(recorder.beeps, 1);
     EXPECT_TRUE(recorder.boxes.isEmpty());
     EXPECT_EQ(view->m_listResults->GetItemCount(), 0);
     EXPECT_EQ(ColumnCount(), QStringLiteral("1"));
