@@ -146,7 +146,7 @@ TEST_F(RunMariaDb, SyntaxErrorShowsTheDriversDiagnostics)
                                                "NativeError: 1064\nDescription: ")))
         << pane.toStdString();
     EXPECT_TRUE(pane.contains(QStringLiteral("You have an error in your SQL syntax"))) << pane.toStdString();
-    // This driver prepares on the client: the error shows once, at execution.
+    // One report, one beep.
     EXPECT_EQ(pane.count(QStringLiteral("Message: ")), 1);
     EXPECT_EQ(recorder.beeps, 1);
     EXPECT_TRUE(recorder.boxes.isEmpty());
