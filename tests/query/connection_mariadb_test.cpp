@@ -10,6 +10,11 @@
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
 #include "support/odbcfixture.h"
+#include "support/odbcsession.h"
+#include "support/testenv.h"
+
+#include <QDirIterator>
+#include <QFile>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +98,55 @@ TEST_F(MariaDbConnection, CancelledLoginLeavesTheViewNotConnected)
     EXPECT_EQ(Messages(), kNotConnectedText);
     EXPECT_FALSE(BoxTexts().contains("Error connecting!!!")) << BoxTexts().join("|").toStdString();
     EXPECT_EQ(view->m_strConnect, "odbc;");
+}
+
+TEST_F(MariaDbConnection, PasswordIsWrittenNowhere)
+{
+    OdbcFixture::MariaDbDsnOptions options;
+    options.withPassword = true;
+    OdbcFixture::AddMariaDbDataSource("maria", Scope::User, options);
+    SetLastDatabase("maria");
+    const QString password = OdbcFixture::MariaDb().password;
+    ASSERT_FALSE(password.isEmpty());
+
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
+    EXPECT_FALSE(Messages().contains(password));
+    DestroyView();
+
+    for (const char* folder : {"config", "data", "cache"}) {
+        QDirIterator it(TestEnv::Root() + "/" + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
+        }
+    }
+}
+
+TEST_F(MariaDbConnection, ConnectingTwiceLeavesOneServerSession)
+{
+    // A database of this test's own, so that other tests' sessions do not count.
+    const QString name = OdbcFixture::UniqueName("sessions");
+    OdbcSession admin(OdbcFixture::MariaDbConnectionString());
+    ASSERT_TRUE(admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(name)));
+    OdbcFixture::MariaDbDsnOptions options;
+    options.withPassword = true;
+    options.database = name;
+    OdbcFixture::AddMariaDbDataSource("sessions", Scope::User, options);
+    CreateView();
+    const QString others =
+        QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND ID <> CONNECTION_ID()")
+            .arg(name);
+    {
+        OdbcSession watcher(OdbcFixture::MariaDbConnectionString(true, name));
+        ASSERT_TRUE(view->Connect("sessions"));
+        EXPECT_EQ(watcher.Query(others), "1\n");
+        ASSERT_TRUE(view->Connect("sessions"));
+        EXPECT_EQ(watcher.Query(others), "1\n");
+    }
+    DestroyView();
+    admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
 }
 
 }  // namespace

@@ -158,15 +158,25 @@ TEST_F(RunMariaDb, SyntaxErrorShowsTheDriversDiagnostics)
 
 TEST_F(RunMariaDb, InsertShowsNoColumnsAndNoRowsAndTakesEffect)
 {
-    Run(QStringLiteral("CREATE TEMPORARY TABLE notes (n INT, t VARCHAR(10))"));
+    Run(QStringLiteral("CREATE TEMPORARY TABLE notes (n INT NOT NULL, t VARCHAR(10))"));
     Run(QStringLiteral("INSERT INTO notes VALUES (7, 'seven')"));
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(recorder.beeps, 0);
     EXPECT_EQ(ColumnCount(), QStringLiteral("0"));
     EXPECT_EQ(RowCount(), QStringLiteral("0"));
     EXPECT_EQ(view->m_listResults->GetHeaderItemCount(), 0);
+
     Run(QStringLiteral("SELECT n, t FROM notes"));
     EXPECT_EQ(Rows(), (QList<QStringList>{{"7", "seven"}}));
+    EXPECT_EQ(view->m_columnInfo[1].nullable, QStringLiteral("No"));
+    EXPECT_EQ(view->m_columnInfo[2].nullable, QStringLiteral("Yes"));
+
+    // An update that matches nothing is no error either.
+    Run(QStringLiteral("UPDATE notes SET n = 1 WHERE n = 2"));
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(recorder.beeps, 0);
+    EXPECT_EQ(ColumnCount(), QStringLiteral("0"));
+    EXPECT_EQ(RowCount(), QStringLiteral("0"));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ void AddMariaDbDataSource(const QString& name, Scope scope, const MariaDbDsnOpti
     const MariaDbServer server = MariaDb();
     Attributes attributes{{"SERVER", server.host},
                           {"PORT", server.port},
-                          {"DATABASE", server.database},
+                          {"DATABASE", options.database.isEmpty() ? server.database : options.database},
                           {"USER", server.user}};
     if (options.withPassword)
         attributes.append({"PASSWORD", options.password.isEmpty() ? server.password : options.password});
@@ -280,12 +280,13 @@ QString PgConnectionString(const QString& database, bool withPassword)
     return text;
 }
 
-QString MariaDbConnectionString(bool withPassword)
+QString MariaDbConnectionString(bool withPassword, const QString& database)
 {
     InstallDrivers();
     const MariaDbServer server = MariaDb();
     QString text = QStringLiteral("Driver={%1};SERVER=%2;PORT=%3;DATABASE=%4;UID=%5")
-                       .arg(MARIADB_DRIVER, server.host, server.port, server.database, server.user);
+                       .arg(MARIADB_DRIVER, server.host, server.port, database.isEmpty() ? server.database : database,
+                            server.user);
     if (withPassword)
         text += QStringLiteral(";PWD=") + server.password;
     return text;

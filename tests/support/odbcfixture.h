@@ -101,6 +101,7 @@ void AddPgDataSource(const QString& name, Scope scope = Scope::User, const PgDsn
 struct MariaDbDsnOptions {
     bool withPassword = false;  // write PASSWORD= into the data source
     QString password;           // with withPassword; empty: ORRELIN_MARIADB_PASSWORD
+    QString database;           // empty: ORRELIN_MARIADB_DATABASE
 };
 // Driver=MariaDB, SERVER, PORT, DATABASE, USER (and the password when asked).
 void AddMariaDbDataSource(const QString& name, Scope scope = Scope::User, const MariaDbDsnOptions& options = {});
@@ -116,7 +117,7 @@ QString MakeSampleDatabase(const QString& fileName = {});
 // Connection strings for OdbcSession and for code under test.
 QString SqliteConnectionString(const QString& databasePath);
 QString PgConnectionString(const QString& database = {}, bool withPassword = true);
-QString MariaDbConnectionString(bool withPassword = true);
+QString MariaDbConnectionString(bool withPassword = true, const QString& database = {});
 
 struct PgServer {
     QString host;
