@@ -70,29 +70,32 @@ start() {
         --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
         >"$dir/install.log" 2>&1) || { cat "$dir/install.log" >&2; die "mariadb-install-db failed"; }
 
-    local port= tries pid
+    local port= tries pid i bound
     for tries in $(seq 1 25); do
         port=$((20000 + RANDOM % 40000))
         port_in_use "$port" && { port=; continue; }
         rm -f "$dir/server.log"
         # Nothing of it may hold this script's output open: a caller reads that to its end.
         (cd "$dir" && as_owner setsid mariadbd "${options[@]}" --port="$port") </dev/null >/dev/null 2>&1 &
-        local i
+        bound=1
         for i in $(seq 1 600); do
             admin --execute='SELECT 1' >/dev/null 2>&1 && break 2
-            if grep -q "Do you already have another server running\|Address already in use" \
+            if grep -q "Address already in use\|Do you already have another server running" \
                     "$dir/server.log" 2>/dev/null; then
+                bound=
                 break
             fi
-            if [[ -s "$dir/server.log" ]] && grep -q "\[ERROR\] Aborting" "$dir/server.log"; then
+            if grep -q "\[ERROR\] Aborting" "$dir/server.log" 2>/dev/null; then
                 cat "$dir/server.log" >&2
                 die "the server did not start"
             fi
             sleep 0.05
         done
-        # The port was taken after all (or the server never answered): let it go and try another.
+        [[ -z "$bound" ]] || { cat "$dir/server.log" >&2 || true; die "the server did not answer within 30 s"; }
+        # Another program took the port first: wait for this server to give up, then try another.
         pid=$(server_pid "$dir" || true)
         [[ -z "$pid" ]] || kill "$pid" 2>/dev/null || true
+        wait || true
         port=
     done
     [[ -n "$port" ]] || { cat "$dir/server.log" >&2 || true; die "found no free port"; }
