@@ -88,7 +88,7 @@ int SignificantDigits(std::string_view text)
     if (!d.integer.empty()) {
         if (lastInFraction != std::string_view::npos)
             return static_cast<int>(d.integer.size() + lastInFraction + 1);
-        return static_cast<int>(d.integer.find_last_not_of('0') + 1);
+        return static_cast<int>(d.integer.size());
     }
     const std::size_t firstInFraction = d.fraction.find_first_not_of('0');
     if (firstInFraction == std::string_view::npos)

@@ -21,7 +21,9 @@ QByteArray CutAtCharacter(QByteArray bytes);
 bool IsValidDataSourceName(const QString& name);
 
 // Significant digits of a plain decimal text ([sign] digits [. digits], blanks around it
-// allowed): from the first non-zero digit to the last. -1 when `text` is not of that form.
+// allowed): from the first non-zero digit to the last non-zero decimal, every digit of the
+// integer part counted (a fixed-point number shows them all). -1 when `text` is not of that
+// form.
 int SignificantDigits(std::string_view text);
 
 // The plain decimal `text` with exactly two decimals, as "%.2f" would print the value if a

@@ -58,11 +58,12 @@ TEST(DecimalText, WhatIsNoPlainDecimalOrDoesNotFitGivesNothing)
     EXPECT_EQ(TwoDecimals("123.456", false, 7), "123.46");
 }
 
-TEST(DecimalText, SignificantDigitsFromTheFirstNonZeroToTheLast)
+TEST(DecimalText, SignificantDigitsFromTheFirstNonZeroToTheLastAndAllOfTheIntegerPart)
 {
     const std::pair<const char*, int> cases[] = {
         {"12345678901234567.89", 19}, {"123456789012345", 15}, {"1234567890123456", 16}, {"0.125", 3},
-        {"-0.005", 1},                {"100000000000000000000.00", 1}, {"0.000", 0},   {"0", 0},
+        {"-0.005", 1},                {"100000000000000000000.00", 21}, {"0.000", 0},  {"0", 0},
+        {"5000.00", 4},               {"123456789012345000000", 21},
         {"1.50", 2},                  {"-00012.3400", 4},               {"1e5", -1},
     };
     for (const auto& [text, digits] : cases)

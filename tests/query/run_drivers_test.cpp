@@ -20,9 +20,11 @@ TEST_F(RunDrivers, PostgresqlWideNumericKeepsItsDigits)
     ORRELIN_REQUIRE_PG();
     ConnectPg();
     Run(QStringLiteral("SELECT 12345678901234567.89::numeric(20,2) AS a, 1234567890123456.125::numeric AS b, "
-                       "(-0.005)::numeric AS c, 0.125::numeric(30,3) AS d, 2.675::numeric AS e"));
+                       "(-0.005)::numeric AS c, 0.125::numeric(30,3) AS d, 2.675::numeric AS e, "
+                       "123456789012345000000::numeric AS f"));
     EXPECT_EQ(Messages(), QString());
-    EXPECT_EQ(Rows(), (QList<QStringList>{{"12345678901234567.89", "1234567890123456.12", "-0.01", "0.12", "2.67"}}));
+    EXPECT_EQ(Rows(), (QList<QStringList>{{"12345678901234567.89", "1234567890123456.12", "-0.01", "0.12", "2.67",
+                                           "123456789012345000000.00"}}));
 }
 
 }  // namespace

@@ -106,6 +106,8 @@ TEST_F(RunMariaDb, WideDecimalsRoundTheirOwnDigitsAndShortOnesGoThroughADouble)
         {"g DECIMAL(30,2)", "-12345678901234567.89", "-12345678901234567.89", "DECIMAL", 3},
         {"h DECIMAL(38,0)", "12345678901234567890123456789012345678", "12345678901234567890123456789012345678.00",
          "DECIMAL", 3},
+        // Few significant digits but more integer digits than a double keeps.
+        {"o DECIMAL(30,0)", "123456789012345000000", "123456789012345000000.00", "DECIMAL", 3},
         // Digits a double holds, in a wide column as in a narrow one: "%.2f" of the double.
         {"i DECIMAL(30,3)", "0.125", "0.12", "DECIMAL", 3},
         {"j DECIMAL(30,3)", "-0.005", "-0.01", "DECIMAL", 3},
