@@ -37,7 +37,7 @@ port_in_use() {
 
 # The administrator's client, over the folder's socket (root of the server, no password).
 admin() {
-    mariadb --no-defaults --socket="$dir/mysqld.sock" --user=root "$@"
+    mariadb --no-defaults --default-character-set=utf8mb4 --socket="$dir/mysqld.sock" --user=root "$@"
 }
 
 server_pid() {
