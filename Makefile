@@ -22,7 +22,7 @@ build:
 	@scripts/build.sh build Release -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orrelin
 
 # Build everything with the sanitizers (build-test/) and run all tests against a private
-# PostgreSQL server, which is stopped again afterwards.
+# PostgreSQL and a private MariaDB server, which are stopped again afterwards.
 test:
 	@scripts/install-deps.sh test
 	@scripts/run-tests.sh

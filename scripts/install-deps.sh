@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages Orrelin needs, and only those that are missing.
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
-#   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, Xvfb)
+#   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, MariaDB, Xvfb)
 #   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
@@ -21,6 +21,9 @@ bench_packages=(
 test_packages=(
     googletest libgtest-dev
     postgresql
+    # The MariaDB server and client programs without the system service that mariadb-server
+    # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).
+    mariadb-server-core mariadb-client-core odbc-mariadb
     xvfb xauth
 )
 

@@ -1,7 +1,7 @@
 #!/bin/bash
-# `make test`: builds everything with the sanitizers into build-test/, starts a PostgreSQL
-# server of its own (and an X server for the tests that need a real display), runs ctest and
-# always stops the servers, passing ctest's exit status on.
+# `make test`: builds everything with the sanitizers into build-test/, starts a PostgreSQL and a
+# MariaDB server of its own (and an X server for the tests that need a real display), runs ctest
+# and always stops the servers, passing ctest's exit status on.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,10 +10,12 @@ build=${ORRELIN_TEST_BUILD_DIR:-$root/build-test}
 "$root/scripts/build.sh" "$build" Debug -DORRELIN_SANITIZE=ON -DORRELIN_TESTS=ON -DORRELIN_BENCH=OFF
 
 pg_dir=
+mariadb_dir=
 xvfb_pid=
 cleanup() {
     [[ -z "$xvfb_pid" ]] || kill "$xvfb_pid" 2>/dev/null || true
     [[ -z "$pg_dir" ]] || "$root/scripts/pg-server.sh" stop "$pg_dir" || true
+    [[ -z "$mariadb_dir" ]] || "$root/scripts/mariadb-server.sh" stop "$mariadb_dir" || true
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -22,8 +24,12 @@ pg_dir=$("$root/scripts/pg-server.sh" start)
 # shellcheck source=/dev/null
 source "$pg_dir/env"
 echo "PostgreSQL for the tests: 127.0.0.1:$ORRELIN_PG_PORT"
-# Tests that need the server fail rather than skip when it is missing.
-export ORRELIN_PG_REQUIRED=1
+mariadb_dir=$("$root/scripts/mariadb-server.sh" start)
+# shellcheck source=/dev/null
+source "$mariadb_dir/env"
+echo "MariaDB for the tests: 127.0.0.1:$ORRELIN_MARIADB_PORT"
+# Tests that need a server fail rather than skip when it is missing.
+export ORRELIN_PG_REQUIRED=1 ORRELIN_MARIADB_REQUIRED=1
 
 # Tests run offscreen; a test that needs a real X display (OpenGL) finds one here.
 if command -v Xvfb >/dev/null; then

@@ -23,6 +23,17 @@ void DestroySet(Set*& set)
 
 constexpr std::size_t kTableTypesSize = 64;
 
+// The data source's current catalog (its database), or "" when it has none or does not say.
+QByteArray CurrentCatalog(SQLHDBC hdbc)
+{
+    char name[1024] = {};
+    SQLINTEGER length = 0;
+    const SQLRETURN rc = SQLGetConnectAttr(hdbc, SQL_ATTR_CURRENT_CATALOG, name, sizeof name, &length);
+    if (!SQL_SUCCEEDED(rc) || rc == SQL_SUCCESS_WITH_INFO)  // an error, or a name cut short
+        return QByteArray();
+    return QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name - 1)));
+}
+
 }  // namespace
 
 void COrrelinDoc::CloseCatalogSets()
@@ -63,7 +74,11 @@ BOOL COrrelinDoc::LoadTableList()
         if (m_bIncludeSynonyms)
             std::strncat(tableTypes, ",'ALIAS','SYNONYM'", kTableTypesSize - std::strlen(tableTypes) - 1);
 
-        opened = m_pTableListSet->Open(nullptr, nullptr, nullptr, tableTypes, CRecordset::snapshot);
+        // Some drivers list every database's tables when no catalog is given; the list is of
+        // the data source's own, so ask for its current catalog where it has one.
+        const QByteArray catalog = m_database.IsOpen() ? CurrentCatalog(m_database.m_hdbc) : QByteArray();
+        opened = m_pTableListSet->Open(catalog.isEmpty() ? nullptr : catalog.constData(), nullptr, nullptr, tableTypes,
+                                       CRecordset::snapshot);
         if (!opened) {
             // Every set goes before the connection does.
             CloseCatalogSets();

@@ -10,10 +10,12 @@
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/fetchprogress.h"
+#include "query/odbctext.h"
 
 #include <QLabel>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -115,8 +117,10 @@ size_t CutAtCharacter(const char* text, size_t n)
     return needed > continuation ? i - 1 : n;
 }
 
-// How a column's values are read and shown, from its SQL type code.
-enum class CellKind { Text, Bit, Double, Integer };
+// How a column's values are read and shown, from its SQL type code. A decimal column wider
+// than a double's digits is read as the driver's text; an integer column the driver calls
+// unsigned is shown unsigned.
+enum class CellKind { Text, Bit, Double, Decimal, Integer, UnsignedInteger };
 
 CellKind KindOf(int typeCode)
 {
@@ -144,8 +148,10 @@ size_t RoomFor(CellKind kind)
 {
     switch (kind) {
     case CellKind::Double:
+    case CellKind::Decimal:
         return kNumberSize;
     case CellKind::Integer:
+    case CellKind::UnsignedInteger:
         return kIntegerSize;
     default:
         return static_cast<size_t>(kCellSize);
@@ -172,13 +178,19 @@ public:
         switch (kind) {
         case CellKind::Double:
             return ReadDouble(column, out);
+        case CellKind::Decimal:
+            return ReadDecimal(column, out);
         case CellKind::Integer:
-            return ReadInteger(column, out);
+            return ReadInteger(column, out, false);
+        case CellKind::UnsignedInteger:
+            return ReadInteger(column, out, true);
         case CellKind::Bit: {
             const size_t length = ReadText(column, out);
             if (length == 0 && !m_bHadValue)
                 return 0;
-            const bool no = length == 1 && out[0] == '0';
+            // "0" is false; so is a single zero byte, which some drivers give for a BIT
+            // read as text instead of a digit (they give the byte 01 for true).
+            const bool no = (length == 1 && out[0] == '0') || (m_indicator == 1 && out[0] == '\0');
             std::memcpy(out, no ? "No" : "Yes", 3);
             return no ? 2 : 3;
         }
@@ -191,7 +203,8 @@ private:
     // The cell buffer is kCellSize bytes of `out`.
     size_t ReadText(SQLUSMALLINT column, char* out)
     {
-        SQLLEN indicator = 0;
+        SQLLEN& indicator = m_indicator;  // kept for the BIT test
+        indicator = 0;
         out[0] = '\0';  // the storage's spare bytes may hold anything
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
         m_bHadValue = !Failed(rc) && indicator != SQL_NULL_DATA;
@@ -217,20 +230,69 @@ private:
         return static_cast<size_t>(done.ptr - out);
     }
 
-    size_t ReadInteger(SQLUSMALLINT column, char* out)
+    // The driver's decimal text: through a double, as "%.2f" of it, where a double keeps all
+    // its digits, else rounded from the text itself.
+    size_t ReadDecimal(SQLUSMALLINT column, char* out)
+    {
+        SQLLEN indicator = 0;
+        out[0] = '\0';
+        SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kNumberSize, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA)
+            return 0;
+        const size_t length = strnlen(out, kNumberSize - 1);
+        const std::string_view text(out, length);
+        const bool cut = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(kNumberSize);
+        if (!cut && OdbcText::SignificantDigits(text) <= DBL_DIG) {
+            // from_chars takes neither blanks nor a plus sign before the number.
+            const size_t start = std::min(text.find_first_not_of(" +"), length);
+            double value = 0.0;
+            const auto parsed = std::from_chars(out + start, out + length, value);
+            if (parsed.ec != std::errc())
+                return 0;
+            const auto done = std::to_chars(out, out + kNumberSize, value, std::chars_format::fixed, 2);
+            return static_cast<size_t>(done.ptr - out);
+        }
+        bool nonZeroBeyond = false;
+        if (cut) {
+            // Only the digits past the second decimal may be missing; read them in pieces.
+            const size_t point = text.find('.');
+            if (point == std::string_view::npos || length - point < 4)
+                return 0;
+            char piece[64];
+            while (rc == SQL_SUCCESS_WITH_INFO) {
+                SQLLEN pieceIndicator = 0;
+                rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, piece, sizeof piece, &pieceIndicator);
+                if (Failed(rc) && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA)
+                    return 0;
+                if (Failed(rc))
+                    break;
+                const std::string_view digits(piece, strnlen(piece, sizeof piece - 1));
+                nonZeroBeyond = nonZeroBeyond || digits.find_first_of("123456789") != std::string_view::npos;
+            }
+        }
+        // The text is still in `out`: copy it aside on the stack before writing over it.
+        char source[kNumberSize];
+        std::memcpy(source, out, length);
+        return OdbcText::TwoDecimals(std::string_view(source, length), nonZeroBeyond, out, kNumberSize);
+    }
+
+    size_t ReadInteger(SQLUSMALLINT column, char* out, bool isUnsigned)
     {
         SQLUINTEGER value = 0;
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
         if (Failed(rc) || indicator == SQL_NULL_DATA)
             return 0;
-        // The 32 bits read as signed, as "%d".
-        const auto done = std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(static_cast<uint32_t>(value)));
+        // The 32 bits as the column holds them; signed columns as "%d".
+        const auto bits = static_cast<uint32_t>(value);
+        const auto done = isUnsigned ? std::to_chars(out, out + kIntegerSize, bits)
+                                     : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
         return static_cast<size_t>(done.ptr - out);
     }
 
     SQLHSTMT m_hStmt;
     bool m_bHadValue = false;
+    SQLLEN m_indicator = 0;  // of the last text read
 };
 
 }  // namespace
@@ -399,6 +461,8 @@ void COrrelinView::RunQuery(const char* statement)
         if (m_columnInfo.size() < records)
             m_columnInfo.resize(records);
         const int width = 3 * m_listResults->GetStringWidth(QStringLiteral("TEST"));
+        std::vector<bool> unsignedColumns(static_cast<size_t>(columns) + 1, false);
+        std::vector<bool> wideColumns(static_cast<size_t>(columns) + 1, false);
         for (SQLUSMALLINT k = 1; k <= static_cast<SQLUSMALLINT>(columns); ++k) {
             SQLCHAR name[kColumnNameSize] = {};
             SQLSMALLINT nameLength = 0;
@@ -413,6 +477,14 @@ void COrrelinView::RunQuery(const char* statement)
                 AfxMessageBox(QStringLiteral("Error in Describing columns"), MB_OK);
                 return;
             }
+            if (dataType == SQL_INTEGER || dataType == SQL_SMALLINT) {
+                // A column the driver cannot describe further is taken as signed.
+                SQLLEN isUnsigned = SQL_FALSE;
+                if (!IsOdbcFailure(SQLColAttribute(stmt.Get(), k, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned)))
+                    unsignedColumns[k] = isUnsigned == SQL_TRUE;
+            }
+            // Precision unknown (0) or beyond a double's digits.
+            wideColumns[k] = columnSize == 0 || columnSize > static_cast<SQLULEN>(DBL_DIG);
             m_listResults->ModifyStyle(0, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT);
             m_listResults->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES | LVS_EX_HEADERDRAGDROP
                                             | LVS_EX_FULLROWSELECT);
@@ -436,7 +508,12 @@ void COrrelinView::RunQuery(const char* statement)
         std::vector<CellKind> kinds(static_cast<size_t>(columns) + 1, CellKind::Text);
         std::vector<size_t> room(static_cast<size_t>(columns) + 1, 0);
         for (int k = 1; k <= columns; ++k) {
-            kinds[k] = KindOf(std::atoi(m_columnInfo[k].typeCode.toLatin1().constData()));
+            const int typeCode = std::atoi(m_columnInfo[k].typeCode.toLatin1().constData());
+            kinds[k] = KindOf(typeCode);
+            if (kinds[k] == CellKind::Integer && unsignedColumns[k])
+                kinds[k] = CellKind::UnsignedInteger;
+            if ((typeCode == SQL_DECIMAL || typeCode == SQL_NUMERIC) && wideColumns[k])
+                kinds[k] = CellKind::Decimal;
             room[k] = RoomFor(kinds[k]);
         }
 

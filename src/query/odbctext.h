@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <string_view>
+
 // Text crosses the ODBC boundary as UTF-8.
 namespace OdbcText {
 
@@ -21,5 +24,19 @@ bool IsValidDataSourceName(const QString& name);
 // name's section in odbc.ini comparing bytes with only ASCII letters folded: "orders" is
 // "Orders", but "ORDÉRS" is not "Ordérs", and "Orders " is not "Orders".
 bool IsSameDataSourceName(const QString& a, const QString& b);
+
+// Significant digits of a plain decimal text ([sign] digits [. digits], blanks around it
+// allowed): from the first non-zero digit to the last non-zero decimal, every digit of the
+// integer part counted (a fixed-point number shows them all). -1 when `text` is not of that
+// form.
+int SignificantDigits(std::string_view text);
+
+// The plain decimal `text` with exactly two decimals, as "%.2f" would print the value if a
+// double held it exactly: rounded to the nearest, an exact half to the even neighbour, and
+// the sign kept when the result is zero. `nonZeroBeyond` tells that digits past the end of
+// `text` follow and one of them is not zero (a value read in pieces). Writes at most `room`
+// bytes to `out` and returns their number; 0 when `text` is not a plain decimal or the
+// result does not fit.
+std::size_t TwoDecimals(std::string_view text, bool nonZeroBeyond, char* out, std::size_t room);
 
 }  // namespace OdbcText

@@ -40,6 +40,14 @@ void RunFixture::ConnectPg(const OdbcFixture::Attributes& extra)
     ConnectTo(QStringLiteral("RunPg"));
 }
 
+void RunFixture::ConnectMariaDb()
+{
+    OdbcFixture::MariaDbDsnOptions options;
+    options.withPassword = true;
+    OdbcFixture::AddMariaDbDataSource(QStringLiteral("RunMaria"), OdbcFixture::Scope::User, options);
+    ConnectTo(QStringLiteral("RunMaria"));
+}
+
 void RunFixture::Run(const QString& sql)
 {
     view->m_editQuery->SetWindowText(sql);

@@ -19,6 +19,8 @@ protected:
     void ConnectFault(const QString& sql, const OdbcFixture::Attributes& rules);
     // The test server through psqlODBC, with `extra` attributes for the data source.
     void ConnectPg(const OdbcFixture::Attributes& extra = {});
+    // The MariaDB test server, its fixture database, through its ODBC driver.
+    void ConnectMariaDb();
 
     // Puts `sql` into the query box and presses Run.
     void Run(const QString& sql);

@@ -117,6 +117,7 @@ void InstallDrivers()
         MakeSection(SQLITE_DRIVER, {{"Description", "SQLite3 ODBC Driver"}, {"Driver", ORRELIN_SQLITE_ODBC_DRIVER}}),
         MakeSection(PG_DRIVER, {{"Description", "PostgreSQL ODBC driver (ANSI version)"},
                                 {"Driver", ORRELIN_PG_ODBC_DRIVER}}),
+        MakeSection(MARIADB_DRIVER, {{"Description", "MariaDB ODBC driver"}, {"Driver", ORRELIN_MARIADB_ODBC_DRIVER}}),
         MakeSection(FAULT_DRIVER, {{"Description", "Orrelin fault-injecting test driver"},
                                    {"Driver", ORRELIN_FAULT_DRIVER}}),
     };
@@ -207,6 +208,18 @@ void AddPgDataSource(const QString& name, Scope scope, const PgDsnOptions& optio
     AddDataSource(scope, name, PG_DRIVER, attributes);
 }
 
+void AddMariaDbDataSource(const QString& name, Scope scope, const MariaDbDsnOptions& options)
+{
+    const MariaDbServer server = MariaDb();
+    Attributes attributes{{"SERVER", server.host},
+                          {"PORT", server.port},
+                          {"DATABASE", options.database.isEmpty() ? server.database : options.database},
+                          {"USER", server.user}};
+    if (options.withPassword)
+        attributes.append({"PASSWORD", options.password.isEmpty() ? server.password : options.password});
+    AddDataSource(scope, name, MARIADB_DRIVER, attributes);
+}
+
 QString SampleSql()
 {
     const QDir dir(QStringLiteral(ORRELIN_SAMPLE_SQL_DIR));
@@ -267,6 +280,18 @@ QString PgConnectionString(const QString& database, bool withPassword)
     return text;
 }
 
+QString MariaDbConnectionString(bool withPassword, const QString& database)
+{
+    InstallDrivers();
+    const MariaDbServer server = MariaDb();
+    QString text = QStringLiteral("Driver={%1};SERVER=%2;PORT=%3;DATABASE=%4;UID=%5")
+                       .arg(MARIADB_DRIVER, server.host, server.port, database.isEmpty() ? server.database : database,
+                            server.user);
+    if (withPassword)
+        text += QStringLiteral(";PWD=") + server.password;
+    return text;
+}
+
 bool PgConfigured()
 {
     return !Env("ORRELIN_PG_PORT").isEmpty();
@@ -281,6 +306,22 @@ PgServer Pg()
 {
     return {Env("ORRELIN_PG_HOST"),     Env("ORRELIN_PG_PORT"),     Env("ORRELIN_PG_USER"),
             Env("ORRELIN_PG_PASSWORD"), Env("ORRELIN_PG_DATABASE"), Env("ORRELIN_PG_TEMPLATE")};
+}
+
+bool MariaDbConfigured()
+{
+    return !Env("ORRELIN_MARIADB_PORT").isEmpty();
+}
+
+bool MariaDbRequired()
+{
+    return !Env("ORRELIN_MARIADB_REQUIRED").isEmpty();
+}
+
+MariaDbServer MariaDb()
+{
+    return {Env("ORRELIN_MARIADB_HOST"), Env("ORRELIN_MARIADB_PORT"), Env("ORRELIN_MARIADB_USER"),
+            Env("ORRELIN_MARIADB_PASSWORD"), Env("ORRELIN_MARIADB_DATABASE")};
 }
 
 QString UniqueName(const QString& prefix)

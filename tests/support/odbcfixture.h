@@ -35,11 +35,27 @@
         }                                                                                        \
     } while (false)
 
+// MariaDB, the same way: `make test` starts a server of its own and exports
+//   ORRELIN_MARIADB_HOST, ORRELIN_MARIADB_PORT, ORRELIN_MARIADB_USER, ORRELIN_MARIADB_PASSWORD,
+//   ORRELIN_MARIADB_DATABASE and ORRELIN_MARIADB_REQUIRED=1.
+// ORRELIN_MARIADB_DATABASE holds tests/fixtures/mariadb-setup.sql: read it, never change it;
+// a test that writes uses temporary tables. Tests that need the server start with
+// ORRELIN_REQUIRE_MARIADB().
+#define ORRELIN_REQUIRE_MARIADB()                                                                      \
+    do {                                                                                               \
+        if (!OdbcFixture::MariaDbConfigured()) {                                                       \
+            if (OdbcFixture::MariaDbRequired())                                                        \
+                FAIL() << "ORRELIN_MARIADB_REQUIRED is set but ORRELIN_MARIADB_PORT is not";           \
+            GTEST_SKIP() << "no MariaDB server (ORRELIN_MARIADB_PORT unset; `make test` starts one)"; \
+        }                                                                                              \
+    } while (false)
+
 namespace OdbcFixture {
 
 // Driver entries of the private odbcinst.ini.
 inline constexpr char SQLITE_DRIVER[] = "SQLite3";
 inline constexpr char PG_DRIVER[] = "PostgreSQL ANSI";
+inline constexpr char MARIADB_DRIVER[] = "MariaDB";
 inline constexpr char FAULT_DRIVER[] = "Orrelin Fault";
 
 enum class Scope { User, System };
@@ -52,7 +68,7 @@ QString UserIniPath();
 QString SystemIniPath();
 QString IniPath(Scope scope);
 
-// Writes odbcinst.ini with the three drivers above (real library paths) unless it is there.
+// Writes odbcinst.ini with the drivers above (real library paths) unless it is there.
 // The Add and ConnectionString functions below call it; calling it again is harmless.
 void InstallDrivers();
 
@@ -82,6 +98,14 @@ struct PgDsnOptions {
 // Driver=PostgreSQL ANSI, Servername, Port, Database, Username (and what the options ask).
 void AddPgDataSource(const QString& name, Scope scope = Scope::User, const PgDsnOptions& options = {});
 
+struct MariaDbDsnOptions {
+    bool withPassword = false;  // write PASSWORD= into the data source
+    QString password;           // with withPassword; empty: ORRELIN_MARIADB_PASSWORD
+    QString database;           // empty: ORRELIN_MARIADB_DATABASE
+};
+// Driver=MariaDB, SERVER, PORT, DATABASE, USER (and the password when asked).
+void AddMariaDbDataSource(const QString& name, Scope scope = Scope::User, const MariaDbDsnOptions& options = {});
+
 // The sample database's SQL (res/sample/*.sql in file-name order).
 QString SampleSql();
 // Makes a new SQLite database file under Root()/db from SQL text, through the sqlite3 program.
@@ -93,6 +117,7 @@ QString MakeSampleDatabase(const QString& fileName = {});
 // Connection strings for OdbcSession and for code under test.
 QString SqliteConnectionString(const QString& databasePath);
 QString PgConnectionString(const QString& database = {}, bool withPassword = true);
+QString MariaDbConnectionString(bool withPassword = true, const QString& database = {});
 
 struct PgServer {
     QString host;
@@ -107,6 +132,19 @@ bool PgConfigured();
 // ORRELIN_PG_REQUIRED is set (by `make test`).
 bool PgRequired();
 PgServer Pg();
+
+struct MariaDbServer {
+    QString host;
+    QString port;
+    QString user;
+    QString password;
+    QString database;
+};
+// ORRELIN_MARIADB_PORT is set.
+bool MariaDbConfigured();
+// ORRELIN_MARIADB_REQUIRED is set (by `make test`).
+bool MariaDbRequired();
+MariaDbServer MariaDb();
 
 // A name no other test process uses at the same time ("<prefix>_<pid>_<n>"), lower case, for
 // scratch databases and tables on the shared server.

@@ -1,0 +1,73 @@
+// Two decimals of a driver's decimal text, rounded as "%.2f" rounds an exact value.
+
+#include "query/odbctext.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string TwoDecimals(const char* text, bool nonZeroBeyond = false, std::size_t room = 400)
+{
+    char out[400];
+    const std::size_t n = OdbcText::TwoDecimals(text, nonZeroBeyond, out, room);
+    return std::string(out, n);
+}
+
+TEST(DecimalText, TwoDecimalsRoundToTheNearestAndAnExactHalfToEven)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"12345678901234567.89", "12345678901234567.89"},
+        {"1234567890123456.125", "1234567890123456.12"},  // a half: the even neighbour
+        {"1234567890123456.135", "1234567890123456.14"},
+        {"1234567890123456.1250001", "1234567890123456.13"},
+        {"1234567890123456.124999", "1234567890123456.12"},
+        {"-1234567890123456.125", "-1234567890123456.12"},
+        {"-1234567890123456.126", "-1234567890123456.13"},
+        {"9999999999999999.995", "10000000000000000.00"},  // carried into a new digit
+        {"-99.995", "-100.00"},
+        {"0.125", "0.12"},
+        {"0.375", "0.38"},
+        {"-0.005", "-0.00"},  // exact: a half, to even, and "%.2f" keeps the sign
+        {"-0.0012345678901234567", "-0.00"},
+        {"7", "7.00"},
+        {"7.", "7.00"},
+        {".5", "0.50"},
+        {"0005.1", "5.10"},
+        {"+3.999", "4.00"},
+        {" 42.005 ", "42.00"},
+        {"12345678901234567890123456789012345678", "12345678901234567890123456789012345678.00"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(TwoDecimals(text), shown) << text;
+}
+
+TEST(DecimalText, DigitsBeyondTheTextTurnAHalfUp)
+{
+    EXPECT_EQ(TwoDecimals("1.125", true), "1.13");
+    EXPECT_EQ(TwoDecimals("1.1249", true), "1.12");
+    EXPECT_EQ(TwoDecimals("1.125", false), "1.12");
+}
+
+TEST(DecimalText, WhatIsNoPlainDecimalOrDoesNotFitGivesNothing)
+{
+    for (const char* text : {"", "-", ".", "1e5", "1.5E+20", "NaN", "12a", "1.2.3", "- 1", "0x10"})
+        EXPECT_EQ(TwoDecimals(text), "") << text;
+    EXPECT_EQ(TwoDecimals("123.456", false, 6), "");  // "123.46" and a place for a carry
+    EXPECT_EQ(TwoDecimals("123.456", false, 7), "123.46");
+}
+
+TEST(DecimalText, SignificantDigitsFromTheFirstNonZeroToTheLastAndAllOfTheIntegerPart)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"12345678901234567.89", 19}, {"123456789012345", 15}, {"1234567890123456", 16}, {"0.125", 3},
+        {"-0.005", 1},                {"100000000000000000000.00", 21}, {"0.000", 0},  {"0", 0},
+        {"5000.00", 4},               {"123456789012345000000", 21},
+        {"1.50", 2},                  {"-00012.3400", 4},               {"1e5", -1},
+    };
+    for (const auto& [text, digits] : cases)
+        EXPECT_EQ(OdbcText::SignificantDigits(text), digits) << text;
+}
+
+}  // namespace
