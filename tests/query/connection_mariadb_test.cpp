@@ -95,7 +95,11 @@ TEST_F(MariaDbConnection, CancelledLoginLeavesTheViewNotConnected)
 
     EXPECT_EQ(answerer.opened, QList<UINT>({CLoginDialog::IDD}));
     EXPECT_FALSE(view->m_bConnected);
-    EXPECT_EQ(Messages(), kNotConnectedText);
+    // The refused attempt's reason follows the not-connected line.
+    EXPECT_EQ(Messages(), QStringLiteral("%1\nMessage: 1\nSQLSTATE: 28000\nNativeError: 1045\n"
+                                         "Description: [ma-3.1.15]Access denied for user '%2'@'127.0.0.1' "
+                                         "(using password: NO)\n\n")
+                              .arg(kNotConnectedText, OdbcFixture::MariaDb().user));
     EXPECT_FALSE(BoxTexts().contains("Error connecting!!!")) << BoxTexts().join("|").toStdString();
     EXPECT_EQ(view->m_strConnect, "odbc;");
 }
