@@ -171,7 +171,7 @@ int WndMessageBox(QWidget* owner, const QString& text, const QString& caption, U
 {
     MessageBoxRecord box;
     box.text = text;
-    box.caption = caption.isEmpty() ? AfxGetAppTitle() : caption;
+    box.caption = caption.isNull() ? AfxGetAppTitle() : caption;
     box.type = type & MB_TYPEMASK;
     box.icon = type & MB_ICONMASK;
     box.owner = owner;
