@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 
 #include <vector>
 
@@ -30,6 +34,25 @@ int main(int argc, char** argv)
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     QApplication app(count, args.data());
+    // A box no test presses would hold the whole run: one left open for 5 s fails the test
+    // that ran it and is closed.
+    QTimer watchdog;
+    QPointer<QMessageBox> open;
+    QElapsedTimer openFor;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            open = nullptr;
+        } else if (box != open) {
+            open = box;
+            openFor.start();
+        } else if (openFor.elapsed() > 5000) {
+            ADD_FAILURE() << "a message box nobody answered: " << box->text().toStdString();
+            open = nullptr;
+            box->done(-1);
+        }
+    });
+    watchdog.start(100);
     const int rc = RUN_ALL_TESTS();
     TestEnv::Cleanup();
     return rc;

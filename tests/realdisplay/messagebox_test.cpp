@@ -206,9 +206,9 @@ TEST_P(RealSavePromptTest, TheAnswerDecides)
     EXPECT_EQ(presser.seen.text, QStringLiteral("Save changes to prompt-%1.orv?").arg(QLatin1String(c.name)));
     EXPECT_EQ(presser.seen.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(presser.seen.icon, QMessageBox::Warning);
-    EXPECT_EQ(QFile::exists(path), c.wantSaved);
     EXPECT_EQ(doc.IsModified(), c.wantModified);
     EXPECT_EQ(doc.m_strText, QStringLiteral("kept"));
+    ASSERT_EQ(QFile::exists(path), c.wantSaved);
     if (c.wantSaved) {
         KitDoc reread;
         ASSERT_TRUE(reread.OnOpenDocument(path));
