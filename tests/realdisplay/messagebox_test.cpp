@@ -15,7 +15,40 @@
 #include <QTest>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace {
+
+// A window's name as the window manager reads it (_NET_WM_NAME, else WM_NAME).
+QString WindowManagerName(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return QStringLiteral("<not on X>");
+    xcb_connection_t* c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const char name[] = "_NET_WM_NAME";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    QString result = QStringLiteral("<no name>");
+    for (xcb_atom_t property : {atom != nullptr ? atom->atom : XCB_ATOM_NONE, xcb_atom_t(XCB_ATOM_WM_NAME)}) {
+        if (property == XCB_ATOM_NONE)
+            continue;
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, id, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        const bool present = reply != nullptr && reply->type != XCB_ATOM_NONE;
+        if (present)
+            result = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                       xcb_get_property_value_length(reply));
+        std::free(reply);
+        if (present)
+            break;
+    }
+    std::free(atom);
+    return result;
+}
 
 // What a box run for real showed, and whether the press ended it.
 struct SeenBox {
@@ -23,6 +56,7 @@ struct SeenBox {
     bool buttonFound = false;
     bool endedByPress = false;
     QString title;
+    QString windowManagerName;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
@@ -56,6 +90,7 @@ private:
         m_timer.stop();
         seen.seen = true;
         seen.title = box->windowTitle();
+        seen.windowManagerName = WindowManagerName(*box);
         seen.text = box->text();
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
@@ -166,6 +201,7 @@ TEST_P(RealBoxCaptionTest, ShowsTheCaptionAskedFor)
     EXPECT_EQ(WndMessageBox(&owner, QStringLiteral("Unable to Perform Operation"), c.caption, c.type), IDOK);
     ASSERT_TRUE(presser.seen.seen);
     EXPECT_EQ(presser.seen.title, c.wantTitle);
+    EXPECT_EQ(presser.seen.windowManagerName, c.wantTitle);
     EXPECT_EQ(presser.seen.icon, c.wantIcon);
 }
 
