@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -125,6 +126,11 @@ struct AnswerCase {
     QMessageBox::StandardButton defaultButton;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RealBoxAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(RealBoxAnswerTest, ThePressedButtonIsTheAnswer)
@@ -189,6 +195,11 @@ struct CaptionCase {
     QMessageBox::Icon wantIcon;
 };
 
+void PrintTo(const CaptionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class RealBoxCaptionTest : public ::testing::TestWithParam<CaptionCase> {};
 
 TEST_P(RealBoxCaptionTest, ShowsTheCaptionAskedFor)
@@ -221,6 +232,11 @@ struct SavePromptCase {
     bool wantSaved;
     BOOL wantModified;
 };
+
+void PrintTo(const SavePromptCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RealSavePromptTest : public ::testing::TestWithParam<SavePromptCase> {};
 
