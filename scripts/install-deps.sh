@@ -8,7 +8,7 @@ set -euo pipefail
 
 build_packages=(
     build-essential cmake pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     unixodbc unixodbc-dev odbcinst
 )
 run_packages=(

@@ -31,7 +31,9 @@ echo "MariaDB for the tests: 127.0.0.1:$ORRELIN_MARIADB_PORT"
 # Tests that need a server fail rather than skip when it is missing.
 export ORRELIN_PG_REQUIRED=1 ORRELIN_MARIADB_REQUIRED=1
 
-# Tests run offscreen; a test that needs a real X display (OpenGL) finds one here.
+# Tests run offscreen; a test that needs a real X display (OpenGL, real message boxes)
+# finds one here, and fails rather than skips when there is none.
+export ORRELIN_DISPLAY_REQUIRED=1
 if command -v Xvfb >/dev/null; then
     display_file=$(mktemp)
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" >/dev/null 2>&1 &

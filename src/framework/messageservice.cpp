@@ -10,6 +10,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 CMessageRecorder* g_pRecorder = nullptr;
@@ -56,6 +61,27 @@ QMessageBox::Icon ToQtIcon(UINT icon)
     }
 }
 
+// On X, Qt gives a window whose title is empty the program's name; an empty caption
+// asked for shows none.
+void ClearWindowName(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return;
+    xcb_connection_t* c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    auto atom = [c](const char* name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, 0, "");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
+    xcb_flush(c);
+}
+
 int ShowOnScreen(const MessageBoxRecord& box)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -87,6 +113,8 @@ int ShowOnScreen(const MessageBoxRecord& box)
     mb.setDefaultButton(buttons.front().button);
     if (buttons.size() > 1 && buttons.back().answer == IDCANCEL)
         mb.setEscapeButton(QMessageBox::Cancel);
+    if (box.caption.isEmpty())
+        ClearWindowName(mb);
     const int pressed = mb.exec();
     for (const Button& b : buttons) {
         if (pressed == b.button)
@@ -171,7 +199,7 @@ int WndMessageBox(QWidget* owner, const QString& text, const QString& caption, U
 {
     MessageBoxRecord box;
     box.text = text;
-    box.caption = caption.isEmpty() ? AfxGetAppTitle() : caption;
+    box.caption = caption.isNull() ? AfxGetAppTitle() : caption;
     box.type = type & MB_TYPEMASK;
     box.icon = type & MB_ICONMASK;
     box.owner = owner;

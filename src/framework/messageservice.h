@@ -12,7 +12,7 @@ class QWidget;
 // What one message box showed (or would have shown, under the recorder).
 struct MessageBoxRecord {
     QString text;
-    QString caption;
+    QString caption;        // as shown: empty only when an empty caption was asked for
     UINT type = MB_OK;      // button set (MB_TYPEMASK part)
     UINT icon = 0;          // MB_ICON* part, 0 for none
     QWidget* owner = nullptr;
@@ -52,8 +52,9 @@ int AfxMessageBox(const QString& text, UINT type = MB_OK, UINT helpId = 0);
 // Same, with a text from the string table.
 int AfxMessageBox(UINT stringId, UINT type = MB_OK, UINT helpId = (UINT)-1);
 
-// A window's own box: owned by `owner`, caption the application title when empty,
-// no icon added.
+// A window's own box: owned by `owner`, no icon added. No caption given (a null QString,
+// the default) means the application title; an empty but not null one
+// (QStringLiteral("")) asks for an empty caption, and the box shows none.
 int WndMessageBox(QWidget* owner, const QString& text, const QString& caption = QString(),
                   UINT type = MB_OK);
 

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -83,6 +84,45 @@ TEST(WndMessageBoxTest, OwnedByTheWindowTitledByTheAppAndNoIconAdded)
     EXPECT_EQ(recorder.boxes[1].caption, QStringLiteral("Find"));
     EXPECT_EQ(recorder.boxes[1].type, MB_OKCANCEL);
 }
+
+TEST(WndMessageBoxTest, AnEmptyCaptionAskedForStaysEmpty)
+{
+    CMessageRecorder recorder;
+    CWinApp app(QStringLiteral("Orrelin"));
+    QWidget owner;
+    WndMessageBox(&owner, QStringLiteral("Unable to Perform Operation"), QStringLiteral(""), MB_ICONINFORMATION);
+    WndMessageBox(&owner, QStringLiteral("x"), QString(), MB_OK);
+    ASSERT_EQ(recorder.boxes.size(), 2);
+    EXPECT_TRUE(recorder.boxes[0].caption.isEmpty());
+    EXPECT_EQ(recorder.boxes[0].icon, MB_ICONINFORMATION);
+    EXPECT_EQ(recorder.boxes[1].caption, QStringLiteral("Orrelin"));
+}
+
+struct UnattendedCase {
+    const char* name;
+    UINT type;
+    int want;
+};
+
+class UnattendedAnswerTest : public ::testing::TestWithParam<UnattendedCase> {};
+
+// Offscreen with no recorder nobody can answer: the box does not block and the answer
+// that loses nothing comes back.
+TEST_P(UnattendedAnswerTest, TheAnswerThatLosesNothing)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+    ASSERT_EQ(CMessageRecorder::Current(), nullptr);
+    const UnattendedCase& c = GetParam();
+    EXPECT_EQ(AfxMessageBox(QStringLiteral("unattended"), c.type), c.want);
+    EXPECT_EQ(WndMessageBox(nullptr, QStringLiteral("unattended"), QString(), c.type), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, UnattendedAnswerTest,
+                         ::testing::Values(UnattendedCase{"Ok", MB_OK, IDOK},
+                                           UnattendedCase{"OkCancel", MB_OKCANCEL, IDCANCEL},
+                                           UnattendedCase{"YesNoCancel", MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL},
+                                           UnattendedCase{"YesNo", MB_YESNO, IDNO}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CMessageRecorderTest, AnswersFromTheQueueThenTheFunctionThenTheFirstButton)
 {
