@@ -22,6 +22,7 @@ test_packages=(
     googletest libgtest-dev
     postgresql
     xvfb xauth
+    poppler-utils
 )
 
 want=("${build_packages[@]}" "${run_packages[@]}")

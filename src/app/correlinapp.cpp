@@ -119,7 +119,8 @@ BOOL COrrelinApp::InitInstance()
     if (!ProcessShellCommand(cmdInfo)) {
         const bool printOnly = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
                                || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo;
-        m_nStartExitCode = printOnly ? 0 : 1;
+        // A print-only start succeeds only when the pages went to the printer.
+        m_nStartExitCode = printOnly && m_nLastPrintOutcome == PrintDone ? 0 : 1;
         return FALSE;
     }
     auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);

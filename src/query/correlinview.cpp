@@ -68,6 +68,7 @@ COrrelinView::COrrelinView()
 
     MapCommand(IDC_ADD_DATASOURCE, [this] { OnAddDataSource(); });
     MapCommand(IDC_RUN, [this] { OnRun(); });
+    MapPrintCommands();
 }
 
 COrrelinView::~COrrelinView()
