@@ -7,6 +7,7 @@
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
 #include "query/correlinview.h"
+#include "support/odbcfixture.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include <cstdio>
@@ -209,6 +213,125 @@ TEST_F(StartUpTest, VersionAndHelpPrintAndEnd)
         EXPECT_EQ(m_app->GetStartExitCode(), 0);
         EXPECT_EQ(out.rfind(c.startsWith, 0), 0u) << out;
         EXPECT_EQ(m_app->m_pMainWnd, nullptr);
+    }
+}
+
+// The print switches. A printer is a PDF file here: the tests name the printers that
+// exist, and each prints into its own file.
+class PrintSwitchTest : public StartUpTest {
+protected:
+    void SetUp() override
+    {
+        StartUpTest::SetUp();
+        OdbcFixture::AddSqliteDataSource(QStringLiteral("sample"), OdbcFixture::MakeSampleDatabase());
+        m_document = WriteDocument(QStringLiteral("print.orv"), QByteArray("\x11SELECT 42\r\nFROM t\x06sample"));
+    }
+
+    void TearDown() override
+    {
+        CWinApp::s_printerLocator = nullptr;
+        OdbcFixture::RemoveAllDataSources();
+        StartUpTest::TearDown();
+    }
+
+    // "" is the default printer; `folder` stands for a printer that cannot write.
+    void InstallPdfPrinters(const QString& folder = TestEnv::Root())
+    {
+        CWinApp::s_printerLocator = [folder](QPrinter& printer, const QString& name) {
+            if (!name.isEmpty() && name != QLatin1String("Office PDF"))
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(folder + (name.isEmpty() ? QStringLiteral("/default.pdf")
+                                                                : QStringLiteral("/office.pdf")));
+            return true;
+        };
+        QFile::remove(TestEnv::Root() + QStringLiteral("/default.pdf"));
+        QFile::remove(TestEnv::Root() + QStringLiteral("/office.pdf"));
+    }
+
+    static QString PdfText(const QString& pdf)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const MessageBoxRecord& box : m_recorder.boxes)
+            texts << box.text;
+        return texts;
+    }
+
+    QString m_document;
+};
+
+TEST_F(PrintSwitchTest, PrintsTheQueryTextOnTheDefaultOrTheNamedPrinterAndEnds)
+{
+    struct Case {
+        QStringList arguments;
+        const char* pdf;
+    };
+    for (const Case& c : {Case{{QStringLiteral("/p"), m_document}, "default.pdf"},
+                          Case{{QStringLiteral("/pt"), m_document, QStringLiteral("Office PDF")}, "office.pdf"}}) {
+        SCOPED_TRACE(c.pdf);
+        m_app = std::make_unique<COrrelinApp>();
+        InstallPdfPrinters();
+        m_recorder.Clear();
+        EXPECT_FALSE(Start(c.arguments));
+        EXPECT_EQ(m_app->GetStartExitCode(), 0);
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+        ASSERT_NE(Frame(), nullptr);
+        EXPECT_FALSE(Frame()->isVisible());
+        const QString text = PdfText(TestEnv::Root() + QLatin1Char('/') + QLatin1String(c.pdf));
+        EXPECT_EQ(text.count(QStringLiteral("Orrelin Text\nTitle: print.orv\nDatabase: sample\nSELECT 42 FROM t\n")), 2)
+            << text.toStdString();
+        CloseProgram();
+    }
+}
+
+TEST_F(PrintSwitchTest, WithoutThePrinterOrWhenPrintingFailsTheUserIsToldAndTheExitStatusIsNotZero)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        bool pdfPrinters;
+        QString folder;
+        QString message;
+    };
+    const QString unwritable = TestEnv::Root() + QStringLiteral("/no-such-folder");
+    const Case cases[] = {
+        {"no such printer", {QStringLiteral("/pt"), m_document, QStringLiteral("Basement")}, true, TestEnv::Root(),
+         QStringLiteral("The printer \"Basement\" is not available.")},
+        {"no printer named", {QStringLiteral("/pt"), m_document}, true, TestEnv::Root(),
+         QStringLiteral("No printer was named: /pt needs the name of a printer after the file.")},
+        {"printing fails", {QStringLiteral("/p"), m_document}, true, unwritable,
+         QStringLiteral("The document could not be printed: the printer did not take the job.")},
+        // The printers of the machine: there are none here.
+        {"no default printer", {QStringLiteral("/p"), m_document}, false, QString(),
+         QStringLiteral("There is no default printer. Set one up, or name a printer with /pt.")},
+        {"no installed printer of that name", {QStringLiteral("/pt"), m_document, QStringLiteral("Office PDF")},
+         false, QString(), QStringLiteral("The printer \"Office PDF\" is not available.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.pdfPrinters && !QPrinterInfo::availablePrinterNames().isEmpty()) {
+            ADD_FAILURE() << "this machine has printers; the case needs a machine without";
+            continue;
+        }
+        m_app = std::make_unique<COrrelinApp>();
+        m_recorder.Clear();
+        CWinApp::s_printerLocator = nullptr;
+        if (c.pdfPrinters)
+            InstallPdfPrinters(c.folder);
+        EXPECT_FALSE(Start(c.arguments));
+        EXPECT_EQ(m_app->GetStartExitCode(), 1);
+        EXPECT_EQ(BoxTexts(), QStringList{c.message});
+        EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+        CloseProgram();
     }
 }
 
