@@ -144,9 +144,11 @@ TEST_F(PrintTest, TheDefaultRangeGivesTwoIdenticalPagesOfHeadingHeaderAndQuery)
 {
     StartConnected();
     view->m_editQuery->SetWindowText(QStringLiteral("SELECT name FROM customers"));
+    doc->SetModifiedFlag(FALSE);
     const QString pdf = PrintDirect(QStringLiteral("direct.pdf"));
 
     EXPECT_EQ(app->m_nLastPrintOutcome, CWinApp::PrintDone);
+    EXPECT_FALSE(doc->IsModified());  // printing is no edit
     EXPECT_TRUE(recorder.boxes.isEmpty());
     ASSERT_EQ(PageCount(pdf), 2);
     const QString first = PageText(pdf, 1);
