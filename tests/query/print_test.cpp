@@ -163,7 +163,11 @@ TEST_F(PrintTest, ThePageIsLaidOutInPrinterPixels)
 {
     StartConnected();
     view->m_editQuery->SetWindowText(QStringLiteral("SELECT name FROM customers"));
-    const QList<Word> words = PageWords(PrintDirect(QStringLiteral("layout.pdf")), 1);
+    const QString pdf = PrintDirect(QStringLiteral("layout.pdf"));
+    const QList<Word> words = PageWords(pdf, 1);
+    // Arial is the face with its metrics (fonts-liberation2), not a look-alike of other widths.
+    const QString fonts = QString::fromUtf8(RunTool(QStringLiteral("pdffonts"), {pdf}));
+    EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSans "))) << fonts.toStdString();
 
     // Every place relative to the heading's corner (400, 200): the page's origin is the
     // printable area's corner, wherever the printer's margins put it.
