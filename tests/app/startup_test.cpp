@@ -4,6 +4,7 @@
 #include "catalog/tableview.h"
 #include "document/correlindoc.h"
 #include "framework/afx.h"
+#include "framework/afxres.h"
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
 #include "query/correlinview.h"
@@ -214,6 +215,22 @@ TEST_F(StartUpTest, VersionAndHelpPrintAndEnd)
         EXPECT_EQ(out.rfind(c.startsWith, 0), 0u) << out;
         EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     }
+}
+
+TEST_F(StartUpTest, ANewDocumentPrintsAsUntitled)
+{
+    ASSERT_TRUE(Start({}));
+    const QString pdf = TestEnv::Root() + QStringLiteral("/untitled.pdf");
+    QFile::remove(pdf);
+    QPrinter* printer = m_app->GetPrinter();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    Frame()->SendCommand(ID_FILE_PRINT_DIRECT);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              QStringLiteral("Orrelin Text\nTitle: Untitled\nDatabase:\n\n\f"));
 }
 
 // The print switches. A printer is a PDF file here: the tests name the printers that

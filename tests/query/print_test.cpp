@@ -240,14 +240,14 @@ TEST_F(PrintTest, WithNoDataSourceTheDatabaseLineEndsAfterTheLabel)
 {
     StartView();
     ASSERT_FALSE(view->m_bConnected);
-    doc->SetTitle(QStringLiteral("Untitled"));
+    doc->SetTitle(QStringLiteral("Monthly"));
     view->m_editQuery->SetWindowText(QStringLiteral("SELECT 1"));
     const QString pdf = PrintDirect(QStringLiteral("nosource.pdf"));
-    EXPECT_EQ(PageText(pdf, 1), QStringLiteral("Orrelin Text\nTitle: Untitled\nDatabase:\nSELECT 1\n\n\f"));
+    EXPECT_EQ(PageText(pdf, 1), QStringLiteral("Orrelin Text\nTitle: Monthly\nDatabase:\nSELECT 1\n\n\f"));
     QStringList texts;
     for (const Word& w : PageWords(pdf, 1))
         texts << w.text;
-    EXPECT_EQ(texts.join(u' '), QStringLiteral("Orrelin Text Title: Untitled Database: SELECT 1"));
+    EXPECT_EQ(texts.join(u' '), QStringLiteral("Orrelin Text Title: Monthly Database: SELECT 1"));
 }
 
 TEST_F(PrintTest, ThePrintDialogOffersPagesOneToTwoAndPrintsTheChoice)
