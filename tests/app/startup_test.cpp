@@ -310,46 +310,50 @@ TEST_F(PrintSwitchTest, PrintsTheQueryTextOnTheDefaultOrTheNamedPrinterAndEnds)
     }
 }
 
-TEST_F(PrintSwitchTest, WithoutThePrinterOrWhenPrintingFailsTheUserIsToldAndTheExitStatusIsNotZero)
+struct PrintFailureCase {
+    const char* name;
+    QStringList arguments;
+    bool pdfPrinters;   // the tests' PDF printers, or the machine's own
+    bool unwritable;    // the PDF printers cannot write their files
+    QString message;
+};
+
+void PrintTo(const PrintFailureCase& c, std::ostream* out)
 {
-    struct Case {
-        const char* name;
-        QStringList arguments;
-        bool pdfPrinters;
-        QString folder;
-        QString message;
-    };
-    const QString unwritable = TestEnv::Root() + QStringLiteral("/no-such-folder");
-    const Case cases[] = {
-        {"no such printer", {QStringLiteral("/pt"), m_document, QStringLiteral("Basement")}, true, TestEnv::Root(),
-         QStringLiteral("The printer \"Basement\" is not available.")},
-        {"no printer named", {QStringLiteral("/pt"), m_document}, true, TestEnv::Root(),
-         QStringLiteral("No printer was named: /pt needs the name of a printer after the file.")},
-        {"printing fails", {QStringLiteral("/p"), m_document}, true, unwritable,
-         QStringLiteral("The document could not be printed: the printer did not take the job.")},
-        // The printers of the machine: there are none here.
-        {"no default printer", {QStringLiteral("/p"), m_document}, false, QString(),
-         QStringLiteral("There is no default printer. Set one up, or name a printer with /pt.")},
-        {"no installed printer of that name", {QStringLiteral("/pt"), m_document, QStringLiteral("Office PDF")},
-         false, QString(), QStringLiteral("The printer \"Office PDF\" is not available.")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.pdfPrinters && !QPrinterInfo::availablePrinterNames().isEmpty()) {
-            ADD_FAILURE() << "this machine has printers; the case needs a machine without";
-            continue;
-        }
-        m_app = std::make_unique<COrrelinApp>();
-        m_recorder.Clear();
-        CWinApp::s_printerLocator = nullptr;
-        if (c.pdfPrinters)
-            InstallPdfPrinters(c.folder);
-        EXPECT_FALSE(Start(c.arguments));
-        EXPECT_EQ(m_app->GetStartExitCode(), 1);
-        EXPECT_EQ(BoxTexts(), QStringList{c.message});
-        EXPECT_EQ(m_app->m_pHiddenView, nullptr);
-        CloseProgram();
-    }
+    *out << c.name;
 }
+
+class PrintFailureTest : public PrintSwitchTest, public ::testing::WithParamInterface<PrintFailureCase> {};
+
+TEST_P(PrintFailureTest, TheUserIsToldAndTheExitStatusIsNotZero)
+{
+    const PrintFailureCase& c = GetParam();
+    // The machine's own printers: there are none where the tests run.
+    if (!c.pdfPrinters && !QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    if (c.pdfPrinters)
+        InstallPdfPrinters(c.unwritable ? TestEnv::Root() + QStringLiteral("/no-such-folder") : TestEnv::Root());
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(QStringLiteral("FILE"), m_document);
+    EXPECT_FALSE(Start(arguments));
+    EXPECT_EQ(m_app->GetStartExitCode(), 1);
+    EXPECT_EQ(BoxTexts(), QStringList{c.message});
+    EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintFailureTest,
+    ::testing::Values(
+        PrintFailureCase{"NoSuchPrinter", {"/pt", "FILE", "Basement"}, true, false,
+                         "The printer \"Basement\" is not available."},
+        PrintFailureCase{"NoPrinterNamed", {"/pt", "FILE"}, true, false,
+                         "No printer was named: /pt needs the name of a printer after the file."},
+        PrintFailureCase{"PrintingFails", {"/p", "FILE"}, true, true,
+                         "The document could not be printed: the printer did not take the job."},
+        PrintFailureCase{"NoDefaultPrinter", {"/p", "FILE"}, false, false,
+                         "There is no default printer. Set one up, or name a printer with /pt."},
+        PrintFailureCase{"NoInstalledPrinterOfThatName", {"/pt", "FILE", "Office PDF"}, false, false,
+                         "The printer \"Office PDF\" is not available."}),
+    [](const ::testing::TestParamInfo<PrintFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
