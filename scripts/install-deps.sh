@@ -25,6 +25,7 @@ test_packages=(
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).
     mariadb-server-core mariadb-client-core odbc-mariadb
     xvfb xauth
+    poppler-utils
 )
 
 want=("${build_packages[@]}" "${run_packages[@]}")

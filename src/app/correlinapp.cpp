@@ -21,7 +21,6 @@ namespace {
 constexpr char kRegistryKey[] = "Varnholt Systems, Inc";
 constexpr char kHiddenViewName[] = "AnyWindowName";
 constexpr char kNoAutomation[] = "The automation service is not available yet.";
-constexpr char kNoCommandLinePrinting[] = "Printing from the command line is not available yet.";
 
 void PrintUsage()
 {
@@ -30,6 +29,8 @@ void PrintUsage()
            "Runs SQL against the ODBC data sources of this computer.\n"
            "\n"
            "  file.orv                 open this query document\n"
+           "  /p file.orv              print its query text on the default printer and end\n"
+           "  /pt file.orv printer     print it on the named printer and end\n"
            "  --help                   show this text and end\n"
            "  --version                show the version and end\n";
 }
@@ -112,15 +113,13 @@ BOOL COrrelinApp::InitInstance()
     m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
 
     // 11. The document, the frame and the query view (a new document or the file named).
-    // Printing from the command line is not there yet: say so rather than end as if the
-    // document had been printed.
-    if (cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
-        || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo) {
-        AfxMessageBox(QString::fromLatin1(kNoCommandLinePrinting), MB_OK);
+    if (!ProcessShellCommand(cmdInfo)) {
+        const bool printOnly = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
+                               || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        // A print-only start succeeds only when the pages went to the printer.
+        m_nStartExitCode = printOnly && m_nLastPrintOutcome == PrintDone ? 0 : 1;
         return FALSE;
     }
-    if (!ProcessShellCommand(cmdInfo))
-        return FALSE;
     auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
     if (frame == nullptr)
         return FALSE;

@@ -91,17 +91,6 @@ int CView::MessageBox(const QString& text, const QString& caption, UINT type)
     return WndMessageBox(owner, text, caption, type);
 }
 
-BOOL CView::OnPreparePrinting(CPrintInfo*)
-{
-    return TRUE;
-}
-
-void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
-
-void CView::OnPrint(CDC*, CPrintInfo*) {}
-
-void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
-
 void CView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -55,11 +55,19 @@ public:
     // caption the application title when empty, no icon added.
     int MessageBox(const QString& text, const QString& caption = QString(), UINT type = MB_OK);
 
-    // Printing hooks; the printing glue calls them.
+    // Printing steps (framework/print/viewprint.cpp). A job: OnPreparePrinting, then on
+    // the printer OnBeginPrinting, OnPrint for each page of the range, OnEndPrinting.
     virtual BOOL OnPreparePrinting(class CPrintInfo* info);
     virtual void OnBeginPrinting(class CDC* dc, CPrintInfo* info);
     virtual void OnPrint(CDC* dc, CPrintInfo* info);
     virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+    // Shows the print dialog on the application's printer with the info's page range,
+    // unless the job is direct or a preview. FALSE: the user cancelled.
+    BOOL DoPreparePrinting(CPrintInfo* info);
+    // 57607 (with the print dialog) and 57608 (without: the printer chosen by Print Setup).
+    void OnFilePrint(BOOL direct);
+    // 57609: the pages in a preview window.
+    void OnFilePrintPreview();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,6 +76,8 @@ protected:
     // view itself was shown or hidden, SW_PARENTOPENING / SW_PARENTCLOSING when it came
     // from the window system.
     virtual void OnShowWindow(BOOL show, UINT status);
+    // A view that prints routes the print and preview commands to itself.
+    void MapPrintCommands();
 
 private:
     friend class CDocument;

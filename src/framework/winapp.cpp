@@ -6,6 +6,8 @@
 #include "framework/doctemplate.h"
 #include "framework/document.h"
 #include "framework/framewnd.h"
+#include "framework/messageservice.h"
+#include "framework/print/printdialogs.h"
 #include "framework/recentfilelist.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSettings>
 
 namespace {
@@ -27,6 +30,7 @@ CWinApp* g_pApp = nullptr;
 }  // namespace
 
 std::function<QString(const CFileDialogRequest&)> CWinApp::s_fileDialogAnswerer;
+std::function<bool(QPrinter&, const QString&)> CWinApp::s_printerLocator;
 
 // Offers key and mouse-button presses to PreTranslateMessage once each. One press reaches
 // the filter several times (as a shortcut override, as the key press, while it travels
@@ -189,7 +193,18 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         return OpenDocumentFile(info.m_strFileName) != nullptr ? TRUE : FALSE;
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
-        // Open without showing, print, and end.
+        // Open without showing, print, and end; m_nLastPrintOutcome tells how it went.
+        m_nLastPrintOutcome = PrintNone;
+        const bool printTo = info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        if (printTo && info.m_strPrinterName.isEmpty()) {
+            AfxMessageBox(QStringLiteral("No printer was named: /pt needs the name of a printer after the file."));
+            m_nLastPrintOutcome = PrintFailed;
+            return FALSE;
+        }
+        if (!SelectPrinter(printTo ? info.m_strPrinterName : QString())) {
+            m_nLastPrintOutcome = PrintFailed;
+            return FALSE;
+        }
         CDocument* doc = m_pDocTemplate != nullptr ? m_pDocTemplate->OpenDocumentFile(info.m_strFileName, FALSE)
                                                    : nullptr;
         if (doc != nullptr) {
@@ -353,13 +368,37 @@ QPrinter* CWinApp::GetPrinter()
     return m_pPrinter.get();
 }
 
+BOOL CWinApp::SelectPrinter(const QString& name)
+{
+    QPrinter* printer = GetPrinter();
+    bool found = false;
+    if (s_printerLocator) {
+        found = s_printerLocator(*printer, name);
+    } else {
+        const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+        if (!info.isNull()) {
+            printer->setOutputFileName(QString());
+            printer->setOutputFormat(QPrinter::NativeFormat);
+            printer->setPrinterName(info.printerName());
+            found = printer->isValid();
+        }
+    }
+    if (found)
+        return TRUE;
+    if (name.isEmpty())
+        AfxMessageBox(QStringLiteral("There is no default printer. Set one up, or name a printer with /pt."));
+    else
+        AfxMessageBox(QStringLiteral("The printer \"%1\" is not available.").arg(name));
+    return FALSE;
+}
+
 void CWinApp::OnFilePrintSetup()
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return;
+    // The printer and page chosen here serve every later job, Print Query's without a dialog too.
     QPrintDialog dialog(GetPrinter(), AfxGetMainWnd());
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
-    dialog.exec();
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    CPrintDialogs::Run(dialog);
 }
 
 void CWinApp::OnAppExit()

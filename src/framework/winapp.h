@@ -83,8 +83,18 @@ public:
     void OnFileOpen();
     void OnFilePrintSetup();
     void OnAppExit();
-    // The printer chosen by Print Setup (made on first use).
+    // The printer chosen by Print Setup (made on first use); every print job goes to it.
     QPrinter* GetPrinter();
+    // Points the application's printer at the printer called `name`, or at the default
+    // printer when `name` is empty. FALSE, after a message box, when there is no such printer.
+    BOOL SelectPrinter(const QString& name);
+    // Sets `printer` to the printer called `name` (the default one when empty); false when
+    // there is none. The installed printers by default; tests point it at PDF files.
+    static std::function<bool(QPrinter& printer, const QString& name)> s_printerLocator;
+
+    // How the last print job ended. The print switches end the process with it.
+    enum PrintOutcome { PrintNone, PrintDone, PrintCancelled, PrintFailed };
+    PrintOutcome m_nLastPrintOutcome = PrintNone;
 
     QWidget* m_pMainWnd = nullptr;
     QString m_pszAppName;

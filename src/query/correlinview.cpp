@@ -72,6 +72,7 @@ COrrelinView::COrrelinView()
     MapCommand(IDC_CLEAR, [this] { OnClear(); });
     MapCommand(ID_COLUMNS, [this] { OnColumns(); });
     MapCommand(IDC_SPROCS, [this] { OnSprocs(); });
+    MapPrintCommands();
 }
 
 COrrelinView::~COrrelinView()

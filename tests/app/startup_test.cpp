@@ -9,6 +9,7 @@
 #include "framework/messageservice.h"
 #include "framework/recentfilelist.h"
 #include "query/correlinview.h"
+#include "support/odbcfixture.h"
 #include "support/specialfile.h"
 #include "support/testenv.h"
 
@@ -21,6 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include <algorithm>
@@ -288,22 +292,6 @@ TEST_P(AutomationStartTest, ShowsNoSplashAndMakesNoWindow)
 INSTANTIATE_TEST_SUITE_P(Switches, AutomationStartTest,
                          ::testing::Values("/Embedding", "/Automation", "-Embedding", "/automation"));
 
-TEST_F(StartUpTest, PrintingFromTheCommandLineSaysItIsNotThereAndFails)
-{
-    const QString path = WriteDocument(QStringLiteral("print.orv"), QByteArray("\x08SELECT 1\x00", 10));
-    for (const QStringList& arguments : {QStringList{"/p", path}, QStringList{"/pt", path, "Some Printer"}}) {
-        SCOPED_TRACE(arguments.constFirst().toStdString());
-        m_app = std::make_unique<COrrelinApp>();
-        m_recorder.boxes.clear();
-        EXPECT_FALSE(Start(arguments));
-        EXPECT_NE(m_app->GetStartExitCode(), 0);
-        EXPECT_EQ(m_app->m_pMainWnd, nullptr);
-        ASSERT_EQ(m_recorder.boxes.size(), 1);
-        EXPECT_EQ(m_recorder.boxes.at(0).text, QStringLiteral("Printing from the command line is not available yet."));
-        EXPECT_EQ(m_recorder.boxes.at(0).caption, QStringLiteral("Orrelin"));
-    }
-}
-
 TEST_F(StartUpTest, HelpOffersOnlyWhatTheProgramDoes)
 {
     std::fflush(stdout);
@@ -312,7 +300,9 @@ TEST_F(StartUpTest, HelpOffersOnlyWhatTheProgramDoes)
     std::fflush(stdout);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(out.empty());
-    for (const char* word : {"/p ", "/pt", "print", "Automation", "Embedding", "automation"})
+    for (const char* word : {"/p ", "/pt "})
+        EXPECT_NE(out.find(word), std::string::npos) << word << " not in:\n" << out;
+    for (const char* word : {"Automation", "Embedding", "automation"})
         EXPECT_EQ(out.find(word), std::string::npos) << word << " in:\n" << out;
 }
 
@@ -336,5 +326,144 @@ TEST_F(StartUpTest, VersionAndHelpPrintAndEnd)
         EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     }
 }
+
+TEST_F(StartUpTest, ANewDocumentPrintsAsUntitled)
+{
+    ASSERT_TRUE(Start({}));
+    const QString pdf = TestEnv::Root() + QStringLiteral("/untitled.pdf");
+    QFile::remove(pdf);
+    QPrinter* printer = m_app->GetPrinter();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    Frame()->SendCommand(ID_FILE_PRINT_DIRECT);
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()),
+              QStringLiteral("Orrelin Text\nTitle: Untitled\nDatabase:\n\n\f"));
+}
+
+// The print switches. A printer is a PDF file here: the tests name the printers that
+// exist, and each prints into its own file.
+class PrintSwitchTest : public StartUpTest {
+protected:
+    void SetUp() override
+    {
+        StartUpTest::SetUp();
+        OdbcFixture::AddSqliteDataSource(QStringLiteral("sample"), OdbcFixture::MakeSampleDatabase());
+        m_document = WriteDocument(QStringLiteral("print.orv"), QByteArray("\x11SELECT 42\r\nFROM t\x06sample"));
+    }
+
+    void TearDown() override
+    {
+        CWinApp::s_printerLocator = nullptr;
+        OdbcFixture::RemoveAllDataSources();
+        StartUpTest::TearDown();
+    }
+
+    // "" is the default printer; `folder` stands for a printer that cannot write.
+    void InstallPdfPrinters(const QString& folder = TestEnv::Root())
+    {
+        CWinApp::s_printerLocator = [folder](QPrinter& printer, const QString& name) {
+            if (!name.isEmpty() && name != QLatin1String("Office PDF"))
+                return false;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(folder + (name.isEmpty() ? QStringLiteral("/default.pdf")
+                                                                : QStringLiteral("/office.pdf")));
+            return true;
+        };
+        QFile::remove(TestEnv::Root() + QStringLiteral("/default.pdf"));
+        QFile::remove(TestEnv::Root() + QStringLiteral("/office.pdf"));
+    }
+
+    static QString PdfText(const QString& pdf)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const MessageBoxRecord& box : m_recorder.boxes)
+            texts << box.text;
+        return texts;
+    }
+
+    QString m_document;
+};
+
+TEST_F(PrintSwitchTest, PrintsTheQueryTextOnTheDefaultOrTheNamedPrinterAndEnds)
+{
+    struct Case {
+        QStringList arguments;
+        const char* pdf;
+    };
+    for (const Case& c : {Case{{QStringLiteral("/p"), m_document}, "default.pdf"},
+                          Case{{QStringLiteral("/pt"), m_document, QStringLiteral("Office PDF")}, "office.pdf"}}) {
+        SCOPED_TRACE(c.pdf);
+        m_app = std::make_unique<COrrelinApp>();
+        InstallPdfPrinters();
+        m_recorder.Clear();
+        EXPECT_FALSE(Start(c.arguments));
+        EXPECT_EQ(m_app->GetStartExitCode(), 0);
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+        ASSERT_NE(Frame(), nullptr);
+        EXPECT_FALSE(Frame()->isVisible());
+        const QString text = PdfText(TestEnv::Root() + QLatin1Char('/') + QLatin1String(c.pdf));
+        EXPECT_EQ(text.count(QStringLiteral("Orrelin Text\nTitle: print.orv\nDatabase: sample\nSELECT 42 FROM t\n")), 2)
+            << text.toStdString();
+        CloseProgram();
+    }
+}
+
+struct PrintFailureCase {
+    const char* name;
+    QStringList arguments;
+    bool pdfPrinters;   // the tests' PDF printers, or the machine's own
+    bool unwritable;    // the PDF printers cannot write their files
+    QString message;
+};
+
+void PrintTo(const PrintFailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PrintFailureTest : public PrintSwitchTest, public ::testing::WithParamInterface<PrintFailureCase> {};
+
+TEST_P(PrintFailureTest, TheUserIsToldAndTheExitStatusIsNotZero)
+{
+    const PrintFailureCase& c = GetParam();
+    // The machine's own printers: there are none where the tests run.
+    if (!c.pdfPrinters && !QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
+    if (c.pdfPrinters)
+        InstallPdfPrinters(c.unwritable ? TestEnv::Root() + QStringLiteral("/no-such-folder") : TestEnv::Root());
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(QStringLiteral("FILE"), m_document);
+    EXPECT_FALSE(Start(arguments));
+    EXPECT_EQ(m_app->GetStartExitCode(), 1);
+    EXPECT_EQ(BoxTexts(), QStringList{c.message});
+    EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrintFailureTest,
+    ::testing::Values(
+        PrintFailureCase{"NoSuchPrinter", {"/pt", "FILE", "Basement"}, true, false,
+                         "The printer \"Basement\" is not available."},
+        PrintFailureCase{"NoPrinterNamed", {"/pt", "FILE"}, true, false,
+                         "No printer was named: /pt needs the name of a printer after the file."},
+        PrintFailureCase{"PrintingFails", {"/p", "FILE"}, true, true,
+                         "The document could not be printed: the printer did not take the job."},
+        PrintFailureCase{"NoDefaultPrinter", {"/p", "FILE"}, false, false,
+                         "There is no default printer. Set one up, or name a printer with /pt."},
+        PrintFailureCase{"NoInstalledPrinterOfThatName", {"/pt", "FILE", "Office PDF"}, false, false,
+                         "The printer \"Office PDF\" is not available."}),
+    [](const ::testing::TestParamInfo<PrintFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

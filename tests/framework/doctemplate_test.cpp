@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -297,9 +298,16 @@ TEST_F(DocTemplateTest, PrintSwitchOpensHiddenRoutesPrintDirectAndEnds)
 
     int printed = 0;
     app->MapCommand(ID_FILE_PRINT_DIRECT, [&] { ++printed; });
+    // The default printer: a PDF file.
+    CWinApp::s_printerLocator = [](QPrinter& printer, const QString& name) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(TestEnv::Root() + QStringLiteral("/print.pdf"));
+        return name.isEmpty();
+    };
     CCommandLineInfo info;
     info.ParseArguments({QStringLiteral("/p"), path});
     EXPECT_FALSE(app->ProcessShellCommand(info));
+    CWinApp::s_printerLocator = nullptr;
     EXPECT_EQ(printed, 1);
     ASSERT_NE(Frame(), nullptr);
     EXPECT_FALSE(Frame()->isVisible());
