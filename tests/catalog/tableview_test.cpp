@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -73,6 +74,11 @@ enum class Server { Postgres, MariaDb };
 std::string ServerName(const ::testing::TestParamInfo<Server>& info)
 {
     return info.param == Server::Postgres ? "Postgres" : "MariaDb";
+}
+
+void PrintTo(Server server, std::ostream* os)
+{
+    *os << (server == Server::Postgres ? "Postgres" : "MariaDb");
 }
 
 // What each server's driver lists for the test database; "%1" stands for its name.

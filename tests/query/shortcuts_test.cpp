@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -168,6 +169,11 @@ std::string ServerName(const ::testing::TestParamInfo<Server>& info)
     return info.param == Server::Postgres ? "Postgres" : "MariaDb";
 }
 
+void PrintTo(Server server, std::ostream* os)
+{
+    *os << (server == Server::Postgres ? "Postgres" : "MariaDb");
+}
+
 // A database of the test's own on the server, holding the test database's "Order Details"
 // with its rows, dropped again at the end.
 class ScratchDatabase final {
@@ -251,6 +257,8 @@ TEST_P(ServerShortcuts, ReturnAllRowsDelimitsNamesAsTheServerReadsThem)
         {"x`; DELETE FROM keep; -- x", "SELECT * FROM \"x`; DELETE FROM keep; -- x\"",
          "SELECT * FROM `x``; DELETE FROM keep; -- x`", "tick row"},
         {"Sheet1$", "SELECT * FROM \"Sheet1$\"", "SELECT * FROM `Sheet1$`", "sheet row"},
+        // Inside the quotes a "?" is no parameter marker.
+        {"a?b", "SELECT * FROM \"a?b\"", "SELECT * FROM `a?b`", "mark row"},
         // Bare, PostgreSQL would fold the name and read the other table; MariaDB's table
         // names keep their case.
         {"MixedCase", "SELECT * FROM \"MixedCase\"", "SELECT * FROM MixedCase", "mixed row"},
