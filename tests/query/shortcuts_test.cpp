@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <ostream>
 #include <string>
 
@@ -136,7 +137,30 @@ protected:
         OdbcSession check(checkConnection);
         EXPECT_EQ(check.Query("SELECT count(*) FROM keep"), "2\n");
     }
+
+    // The table name is a search pattern to the driver, in which "_" and "%" match any
+    // character(s): Columns... on such a name lists the columns of that table only. Each
+    // table of kPatternTables has one column named after it.
+    void ExpectColumnsOfThatTableOnly()
+    {
+        for (const auto& c : {std::pair{"a_b", "of_a_b"}, std::pair{"a%", "of_a_percent"}}) {
+            SCOPED_TRACE(c.first);
+            Trigger(ID_VIEW_QUERYVIEW);
+            ChooseTable(c.first);
+            Click(int(ID_COLUMNS));
+            const QStringList rows = Rows();
+            QStringList columns;
+            for (const QString& row : rows)
+                columns += row.section(u'|', 0, 0);
+            EXPECT_EQ(columns, QStringList({c.second}));
+        }
+        EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+    }
 };
+
+// Table and column names for ExpectColumnsOfThatTableOnly.
+const char* const kPatternTables[][2] = {
+    {"a_b", "of_a_b"}, {"axb", "of_axb"}, {"a%", "of_a_percent"}, {"a%z", "of_a_percent_z"}};
 
 const char kSqliteTables[] =
     "CREATE TABLE Customers (v TEXT); INSERT INTO Customers VALUES ('customers row');"
@@ -291,7 +315,29 @@ TEST_P(ServerShortcuts, ReturnAllRowsDelimitsNamesAsTheServerReadsThem)
     EXPECT_EQ(Messages(), "");
 }
 
+TEST_P(ServerShortcuts, ColumnsOfANameWithPatternCharacters)
+{
+    ScratchDatabase scratch(GetParam());
+    ASSERT_FALSE(scratch.Name().isEmpty());
+    {
+        OdbcSession setup(scratch.ConnectionString());
+        for (const auto& table : kPatternTables)
+            ASSERT_TRUE(setup.Exec(QStringLiteral("CREATE TABLE %1 (%2 int)").arg(scratch.Delimited(table[0]), table[1])));
+    }
+    StartOn(scratch.Name());
+    ExpectColumnsOfThatTableOnly();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerShortcuts, ::testing::Values(Server::Postgres, Server::MariaDb), ServerName);
+
+TEST_F(Shortcuts, ColumnsOfANameWithPatternCharactersOnSqlite)
+{
+    QString sql;
+    for (const auto& table : kPatternTables)
+        sql += QStringLiteral("CREATE TABLE \"%1\" (%2 INTEGER);").arg(table[0], table[1]);
+    StartSqlite(sql);
+    ExpectColumnsOfThatTableOnly();
+}
 
 TEST_F(Shortcuts, NameTooLongForTheStatementRunsNothing)
 {
