@@ -34,6 +34,26 @@ QByteArray CurrentCatalog(SQLHDBC hdbc)
     return QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name - 1)));
 }
 
+// `name` as a search pattern for SQLColumns, which reads its table name as one: "_" and "%"
+// match any character(s) unless the driver's search pattern escape precedes them. The
+// escape character itself stays as it is, because drivers disagree on a doubled one (some
+// read it as one literal character, some then find nothing).
+QByteArray LiteralPattern(SQLHDBC hdbc, const char* name)
+{
+    char escape[8] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetInfo(hdbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length);
+    if (rc != SQL_SUCCESS || length != 1)
+        return QByteArray(name);
+    QByteArray pattern;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '_' || *c == '%')
+            pattern += escape[0];
+        pattern += *c;
+    }
+    return pattern;
+}
+
 }  // namespace
 
 void COrrelinDoc::CloseCatalogSets()
@@ -97,7 +117,11 @@ void COrrelinDoc::LoadColumnInfo(const char* tableName)
     const bool completed = Guarded(kUnhandledErrorDoc, [&] {
         DestroySet(m_pColumnInfoSet);
         m_pColumnInfoSet = new CColumnInfoSet(&m_database);
-        if (!m_pColumnInfoSet->Open(nullptr, nullptr, tableName, nullptr, CRecordset::snapshot))
+        // The columns of that table, not of every table whose name the pattern matches.
+        const bool literal = tableName != nullptr && m_database.IsOpen();
+        const QByteArray pattern = literal ? LiteralPattern(m_database.m_hdbc, tableName) : QByteArray();
+        if (!m_pColumnInfoSet->Open(nullptr, nullptr, literal ? pattern.constData() : tableName, nullptr,
+                                    CRecordset::snapshot))
             DestroySet(m_pColumnInfoSet);
     });
     if (!completed)

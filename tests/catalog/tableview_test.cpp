@@ -21,6 +21,9 @@
 #include <QLabel>
 #include <QTest>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 const char kSql[] =
@@ -64,51 +67,133 @@ TEST_F(TableView, ColumnsListOfSqlite)
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
-TEST_F(TableView, ColumnsListOfPostgresShowsNullScaleAndRadix)
+// --- the lists of the database servers --------------------------------------------------------
+
+enum class Server { Postgres, MariaDb };
+
+std::string ServerName(const ::testing::TestParamInfo<Server>& info)
 {
-    ORRELIN_REQUIRE_PG();
-    StartPg();
-    // The Tables list after the connection: the user's tables among the server's own.
+    return info.param == Server::Postgres ? "Postgres" : "MariaDb";
+}
+
+void PrintTo(Server server, std::ostream* os)
+{
+    *os << (server == Server::Postgres ? "Postgres" : "MariaDb");
+}
+
+// What each server's driver lists for the test database; "%1" stands for its name.
+struct ServerLists {
+    QStringList customerColumns;
+    QStringList tables;      // among the Tables rows
+    QString tableCount;      // "" where the server's own tables count too
+    QStringList procedures;  // among the procedure rows
+};
+
+const ServerLists& ListsOf(Server server)
+{
+    static const ServerLists pg = {
+        // Null scale and radix show as this driver reports them.
+        {"customer_id|int4|4|10|0|10|No", "company_name|varchar|160|40|<na>|<na>|No",
+         "contact_name|varchar|120|30|<na>|<na>|Yes", "city|varchar|80|20|<na>|<na>|Yes",
+         "credit_limit|numeric|12|10|2|10|Yes", "active|bool|5|5|0|<na>|No", "since|date|6|10|<na>|<na>|Yes",
+         "notes|text|8190|8190|<na>|<na>|Yes"},
+        // The qualifier and owner this server fills in.
+        {"Order Details|TABLE|%1|public|", "product_names|VIEW|%1|public|"},
+        "",
+        // The test database's function beside the server's own; type 2 is SQL_PT_FUNCTION.
+        {"order_total|2||public|", "int4in|2||pg_catalog|"},
+    };
+    static const ServerLists mariaDb = {
+        // BOOLEAN is a TINYINT here, and a utf8mb4 TEXT holds 65,535 characters of four bytes.
+        {"customer_id|INT|4|10|0|10|No", "company_name|VARCHAR|160|40|<na>|<na>|No",
+         "contact_name|VARCHAR|120|30|<na>|<na>|Yes", "city|VARCHAR|80|20|<na>|<na>|Yes",
+         "credit_limit|DECIMAL|12|10|2|10|Yes", "active|TINYINT|1|3|0|10|No", "since|DATE|6|10|<na>|10|Yes",
+         "notes|TEXT|262140|65535|<na>|<na>|Yes"},
+        // The driver gives a view the remark "VIEW".
+        {"Order Details|TABLE|%1||", "product_names|VIEW|%1||VIEW"},
+        // The test database's tables only, not those of every database the user sees.
+        "5",
+        // Type 1 is SQL_PT_PROCEDURE.
+        {"order_total|1|%1||"},
+    };
+    return server == Server::Postgres ? pg : mariaDb;
+}
+
+class ServerTableView : public ProgramFixture, public ::testing::WithParamInterface<Server> {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        if (GetParam() == Server::Postgres)
+            ORRELIN_REQUIRE_PG();
+        else
+            ORRELIN_REQUIRE_MARIADB();
+    }
+
+    void StartOnServer()
+    {
+        if (GetParam() == Server::Postgres)
+            StartPg();
+        else
+            StartMariaDb();
+    }
+
+    QString Database() const
+    {
+        return GetParam() == Server::Postgres ? OdbcFixture::Pg().database : OdbcFixture::MariaDb().database;
+    }
+
+    // `rows` with the test database's name in place of "%1".
+    QStringList WithDatabase(const QStringList& rows) const
+    {
+        QStringList named;
+        for (const QString& row : rows)
+            named += row.contains(u'%') ? row.arg(Database()) : row;
+        return named;
+    }
+};
+
+TEST_P(ServerTableView, TablesAndColumnsLists)
+{
+    StartOnServer();
+    // The Tables list after the connection: the user's tables (among the server's own).
     QStringList names;
     for (int i = 0; i < view->m_comboTables->GetCount(); ++i)
         names += view->m_comboTables->GetLBText(i);
     EXPECT_TRUE(names.contains("Order Details"));
     EXPECT_TRUE(names.contains("product_names"));
     EXPECT_EQ(view->m_staticTableCount->text(), QString::number(names.size()));
+    if (!ListsOf(GetParam()).tableCount.isEmpty())
+        EXPECT_EQ(view->m_staticTableCount->text(), ListsOf(GetParam()).tableCount);
     ChooseTable("customers");
     Click(int(ID_COLUMNS));
     EXPECT_EQ(HeaderWidths(), kColumnHeaders);
-    EXPECT_EQ(Rows(), QStringList({"customer_id|int4|4|10|0|10|No", "company_name|varchar|160|40|<na>|<na>|No",
-                                   "contact_name|varchar|120|30|<na>|<na>|Yes", "city|varchar|80|20|<na>|<na>|Yes",
-                                   "credit_limit|numeric|12|10|2|10|Yes", "active|bool|5|5|0|<na>|No",
-                                   "since|date|6|10|<na>|<na>|Yes", "notes|text|8190|8190|<na>|<na>|Yes"}));
+    EXPECT_EQ(Rows(), ListsOf(GetParam()).customerColumns);
 
-    // The tables list with the qualifier and owner this server fills in.
     Trigger(ID_VIEW_QUERYVIEW);
     Click(int(ID_TABLES));
     EXPECT_EQ(HeaderWidths(), kTableHeaders);
     const QStringList tables = Rows();
-    const QString database = OdbcFixture::Pg().database;
-    EXPECT_TRUE(tables.contains(QStringLiteral("Order Details|TABLE|%1|public|").arg(database)));
-    EXPECT_TRUE(tables.contains(QStringLiteral("product_names|VIEW|%1|public|").arg(database)));
+    for (const QString& row : WithDatabase(ListsOf(GetParam()).tables))
+        EXPECT_TRUE(tables.contains(row)) << row.toStdString() << " in " << tables.join(", ").toStdString();
     EXPECT_EQ(tables.size(), names.size());
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
-TEST_F(TableView, ProceduresOfPostgres)
+TEST_P(ServerTableView, Procedures)
 {
-    ORRELIN_REQUIRE_PG();
-    StartPg();
+    StartOnServer();
     Click(IDC_SPROCS);
     EXPECT_EQ(frame->GetActiveView(), tableView);
     EXPECT_EQ(doc->m_nCatalogMode, CATALOG_PROCEDURES);
     EXPECT_EQ(HeaderWidths(), kTableHeaders);
-    // The test database's function beside the server's own; type 2 is SQL_PT_FUNCTION.
     const QStringList rows = Rows();
-    EXPECT_TRUE(rows.contains("order_total|2||public|")) << rows.filter("order_total").join(", ").toStdString();
-    EXPECT_TRUE(rows.contains("int4in|2||pg_catalog|"));
+    for (const QString& row : WithDatabase(ListsOf(GetParam()).procedures))
+        EXPECT_TRUE(rows.contains(row)) << row.toStdString() << " in " << rows.filter("order_total").join(", ").toStdString();
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerTableView, ::testing::Values(Server::Postgres, Server::MariaDb), ServerName);
 
 TEST_F(TableView, NoProceduresSaysSoAndShowsNoColumns)
 {

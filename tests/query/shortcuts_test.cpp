@@ -20,6 +20,10 @@
 #include <QPushButton>
 
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -133,7 +137,30 @@ protected:
         OdbcSession check(checkConnection);
         EXPECT_EQ(check.Query("SELECT count(*) FROM keep"), "2\n");
     }
+
+    // The table name is a search pattern to the driver, in which "_" and "%" match any
+    // character(s): Columns... on such a name lists the columns of that table only. Each
+    // table of kPatternTables has one column named after it.
+    void ExpectColumnsOfThatTableOnly()
+    {
+        for (const auto& c : {std::pair{"a_b", "of_a_b"}, std::pair{"a%", "of_a_percent"}}) {
+            SCOPED_TRACE(c.first);
+            Trigger(ID_VIEW_QUERYVIEW);
+            ChooseTable(c.first);
+            Click(int(ID_COLUMNS));
+            const QStringList rows = Rows();
+            QStringList columns;
+            for (const QString& row : rows)
+                columns += row.section(u'|', 0, 0);
+            EXPECT_EQ(columns, QStringList({c.second}));
+        }
+        EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+    }
 };
+
+// Table and column names for ExpectColumnsOfThatTableOnly.
+const char* const kPatternTables[][2] = {
+    {"a_b", "of_a_b"}, {"axb", "of_axb"}, {"a%", "of_a_percent"}, {"a%z", "of_a_percent_z"}};
 
 const char kSqliteTables[] =
     "CREATE TABLE Customers (v TEXT); INSERT INTO Customers VALUES ('customers row');"
@@ -157,33 +184,159 @@ TEST_F(Shortcuts, ReturnAllRowsOnSqlite)
                   OdbcFixture::SqliteConnectionString(databasePath));
 }
 
-TEST_F(Shortcuts, ReturnAllRowsOnPostgres)
+// --- Return All Rows on the database servers ----------------------------------------------
+
+enum class Server { Postgres, MariaDb };
+
+std::string ServerName(const ::testing::TestParamInfo<Server>& info)
 {
-    ORRELIN_REQUIRE_PG();
-    PgScratchDatabase scratch;
+    return info.param == Server::Postgres ? "Postgres" : "MariaDb";
+}
+
+void PrintTo(Server server, std::ostream* os)
+{
+    *os << (server == Server::Postgres ? "Postgres" : "MariaDb");
+}
+
+// A database of the test's own on the server, holding the test database's "Order Details"
+// with its rows, dropped again at the end.
+class ScratchDatabase final {
+public:
+    explicit ScratchDatabase(Server server) : m_server(server)
+    {
+        if (server == Server::Postgres) {
+            m_pg = std::make_unique<PgScratchDatabase>();
+            m_name = m_pg->Name();
+            return;
+        }
+        const QString name = OdbcFixture::UniqueName(QStringLiteral("scratch"));
+        const QString shared = OdbcFixture::MariaDb().database;
+        OdbcSession admin(OdbcFixture::MariaDbConnectionString());
+        if (admin.Exec(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4").arg(name))
+            && admin.Exec(QStringLiteral("CREATE TABLE %1.`Order Details` LIKE %2.`Order Details`").arg(name, shared))
+            && admin.Exec(QStringLiteral("INSERT INTO %1.`Order Details` SELECT * FROM %2.`Order Details`")
+                              .arg(name, shared)))
+            m_name = name;
+    }
+    ~ScratchDatabase()
+    {
+        if (m_server == Server::MariaDb && !m_name.isEmpty())
+            OdbcSession(OdbcFixture::MariaDbConnectionString()).Exec("DROP DATABASE IF EXISTS " + m_name);
+    }
+    ScratchDatabase(const ScratchDatabase&) = delete;
+    ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+    const QString& Name() const { return m_name; }
+    QString ConnectionString() const
+    {
+        return m_server == Server::Postgres ? m_pg->ConnectionString()
+                                            : OdbcFixture::MariaDbConnectionString(true, m_name);
+    }
+    // `name` as the server's own SQL delimits it, for setting up.
+    QString Delimited(QString name) const
+    {
+        const QString quote = m_server == Server::Postgres ? QStringLiteral("\"") : QStringLiteral("`");
+        return quote + name.replace(quote, quote + quote) + quote;
+    }
+
+private:
+    Server m_server;
+    std::unique_ptr<PgScratchDatabase> m_pg;
+    QString m_name;
+};
+
+class ServerShortcuts : public Shortcuts, public ::testing::WithParamInterface<Server> {
+protected:
+    void SetUp() override
+    {
+        Shortcuts::SetUp();
+        if (GetParam() == Server::Postgres)
+            ORRELIN_REQUIRE_PG();
+        else
+            ORRELIN_REQUIRE_MARIADB();
+    }
+
+    void StartOn(const QString& database)
+    {
+        if (GetParam() == Server::Postgres)
+            StartPg(database);
+        else
+            StartMariaDb(database);
+    }
+};
+
+TEST_P(ServerShortcuts, ReturnAllRowsDelimitsNamesAsTheServerReadsThem)
+{
+    const struct {
+        const char* table;
+        const char* pg;
+        const char* mariaDb;
+        const char* row;
+    } names[] = {
+        {"x;DELETE/**/FROM/**/keep", "SELECT * FROM \"x;DELETE/**/FROM/**/keep\"",
+         "SELECT * FROM `x;DELETE/**/FROM/**/keep`", "odd row"},
+        // Either server's closing quote inside a name is doubled, so it ends nothing.
+        {"x\"; DELETE FROM keep; -- x", "SELECT * FROM \"x\"\"; DELETE FROM keep; -- x\"",
+         "SELECT * FROM `x\"; DELETE FROM keep; -- x`", "quote row"},
+        {"x`; DELETE FROM keep; -- x", "SELECT * FROM \"x`; DELETE FROM keep; -- x\"",
+         "SELECT * FROM `x``; DELETE FROM keep; -- x`", "tick row"},
+        {"Sheet1$", "SELECT * FROM \"Sheet1$\"", "SELECT * FROM `Sheet1$`", "sheet row"},
+        // Inside the quotes a "?" is no parameter marker.
+        {"a?b", "SELECT * FROM \"a?b\"", "SELECT * FROM `a?b`", "mark row"},
+        // Bare, PostgreSQL would fold the name and read the other table; MariaDB's table
+        // names keep their case.
+        {"MixedCase", "SELECT * FROM \"MixedCase\"", "SELECT * FROM MixedCase", "mixed row"},
+        {"mixedcase", "SELECT * FROM mixedcase", "SELECT * FROM mixedcase", "lower row"},
+    };
+    ScratchDatabase scratch(GetParam());
     ASSERT_FALSE(scratch.Name().isEmpty());
+    QList<AllRowsCase> cases;
     {
         OdbcSession setup(scratch.ConnectionString());
-        for (const char* sql : {"CREATE TABLE x (v text)", "INSERT INTO x VALUES ('x row')",
-                                "CREATE TABLE \"x;DELETE/**/FROM/**/keep\" (v text)",
-                                "INSERT INTO \"x;DELETE/**/FROM/**/keep\" VALUES ('odd row')",
-                                "CREATE TABLE \"MixedCase\" (v text)", "INSERT INTO \"MixedCase\" VALUES ('mixed row')",
-                                "CREATE TABLE mixedcase (v text)", "INSERT INTO mixedcase VALUES ('lower row')",
-                                "CREATE TABLE keep (v text)", "INSERT INTO keep VALUES ('kept'), ('kept too')"})
+        // Bare, "x;..." would select from x and then empty keep.
+        for (const char* sql : {"CREATE TABLE x (v varchar(20))", "INSERT INTO x VALUES ('x row')",
+                                "CREATE TABLE keep (v varchar(20))", "INSERT INTO keep VALUES ('kept'), ('kept too')"})
             ASSERT_TRUE(setup.Exec(sql)) << sql;
+        for (const auto& n : names) {
+            const QString table = scratch.Delimited(QString::fromUtf8(n.table));
+            ASSERT_TRUE(setup.Exec(QStringLiteral("CREATE TABLE %1 (v varchar(20))").arg(table))) << n.table;
+            ASSERT_TRUE(setup.Exec(QStringLiteral("INSERT INTO %1 VALUES ('%2')").arg(table, n.row))) << n.table;
+            cases += {n.table, GetParam() == Server::Postgres ? n.pg : n.mariaDb, n.row};
+        }
     }
-    StartPg(scratch.Name());
-    ExpectAllRows({{"x;DELETE/**/FROM/**/keep", "SELECT * FROM \"x;DELETE/**/FROM/**/keep\"", "odd row"},
-                   // Bare, the server would fold the name and read the other table.
-                   {"MixedCase", "SELECT * FROM \"MixedCase\"", "mixed row"},
-                   {"mixedcase", "SELECT * FROM mixedcase", "lower row"}},
-                  scratch.ConnectionString());
+    StartOn(scratch.Name());
+    ExpectAllRows(cases, scratch.ConnectionString());
 
     ChooseTable("Order Details");
     Click(IDC_RETURN_ALL_ROWS);
-    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT * FROM \"Order Details\"");
+    EXPECT_EQ(view->m_editQuery->GetWindowText(),
+              GetParam() == Server::Postgres ? "SELECT * FROM \"Order Details\"" : "SELECT * FROM `Order Details`");
     EXPECT_EQ(ResultRows(), QStringList({"10248|1|12|0.00", "10248|2|10|0.10", "10249|3|5|0.00"}));
     EXPECT_EQ(Messages(), "");
+}
+
+TEST_P(ServerShortcuts, ColumnsOfANameWithPatternCharacters)
+{
+    ScratchDatabase scratch(GetParam());
+    ASSERT_FALSE(scratch.Name().isEmpty());
+    {
+        OdbcSession setup(scratch.ConnectionString());
+        for (const auto& table : kPatternTables)
+            ASSERT_TRUE(setup.Exec(QStringLiteral("CREATE TABLE %1 (%2 int)").arg(scratch.Delimited(table[0]), table[1])));
+    }
+    StartOn(scratch.Name());
+    ExpectColumnsOfThatTableOnly();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerShortcuts, ::testing::Values(Server::Postgres, Server::MariaDb), ServerName);
+
+TEST_F(Shortcuts, ColumnsOfANameWithPatternCharactersOnSqlite)
+{
+    QString sql;
+    for (const auto& table : kPatternTables)
+        sql += QStringLiteral("CREATE TABLE \"%1\" (%2 INTEGER);").arg(table[0], table[1]);
+    StartSqlite(sql);
+    ExpectColumnsOfThatTableOnly();
 }
 
 TEST_F(Shortcuts, NameTooLongForTheStatementRunsNothing)

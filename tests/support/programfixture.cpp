@@ -93,6 +93,16 @@ void ProgramFixture::StartPg(const QString& database)
     Start(name);
 }
 
+void ProgramFixture::StartMariaDb(const QString& database)
+{
+    const QString name = OdbcFixture::UniqueName(QStringLiteral("programmaria"));
+    OdbcFixture::MariaDbDsnOptions options;
+    options.withPassword = true;
+    options.database = database;
+    OdbcFixture::AddMariaDbDataSource(name, OdbcFixture::Scope::User, options);
+    Start(name);
+}
+
 bool ProgramFixture::IsEnabled(UINT id)
 {
     QAction* action = frame->Action(id);

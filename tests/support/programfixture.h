@@ -36,6 +36,9 @@ protected:
     // A PostgreSQL data source (with its password) on `database` ("" for the shared test
     // database), then Start.
     void StartPg(const QString& database = {});
+    // A MariaDB data source (with its password) on `database` ("" for the shared test
+    // database), then Start.
+    void StartMariaDb(const QString& database = {});
 
     // The update pass, then the state of the command's action.
     bool IsEnabled(UINT id);
