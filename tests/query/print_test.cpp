@@ -198,8 +198,7 @@ TEST_F(PrintTest, LineBreaksPrintAsBlanksInOneParagraph)
 {
     StartConnected();
     view->m_editQuery->SetWindowText(QStringLiteral("SELECT a\r\nFROM t"));
-    if (view->m_editQuery->GetWindowText() != QStringLiteral("SELECT a\r\nFROM t"))
-        GTEST_SKIP() << "the query box does not keep CR LF line breaks yet";
+    ASSERT_EQ(view->m_editQuery->GetWindowText(), QStringLiteral("SELECT a\r\nFROM t"));
     const QString pdf = PrintDirect(QStringLiteral("breaks.pdf"));
 
     EXPECT_EQ(PageText(pdf, 1), QStringLiteral("Orrelin Text\nTitle: Monthly\nDatabase: sample\nSELECT a FROM t\n\n\f"));
