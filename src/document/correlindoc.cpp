@@ -1,6 +1,7 @@
 #include "document/correlindoc.h"
 
 #include "app/guarded.h"
+#include "framework/afxres.h"
 #include "framework/archive.h"
 #include "framework/olelock.h"
 #include "framework/controls/richeditctrl.h"
@@ -16,11 +17,21 @@ const QString kLastDatabaseEntry = QStringLiteral("LastDatabase");
 
 COrrelinDoc::COrrelinDoc()
 {
-    Guarded(kUnhandledErrorDoc, [] {
+    Guarded(kUnhandledErrorDoc, [this] {
         // The document is the automation object; its dispatch map is empty and its one
         // interface answers IID_IOrrelin. It keeps the application alive while it exists.
+        EnableAutomation();
         AfxOleLockApp();
     });
+
+    // File > Mail: the framework's send-mail command and its enabling.
+    MapCommand(ID_FILE_SEND_MAIL, [this] { Guarded(kUnhandledErrorDoc, [this] { OnFileSendMail(); }); });
+    MapUpdate(ID_FILE_SEND_MAIL, [this](CCmdUI* ui) { Guarded(kUnhandledErrorDoc, [&] { OnUpdateFileSendMail(ui); }); });
+}
+
+QList<QUuid> COrrelinDoc::GetInterfaceMap() const
+{
+    return {IID_IOrrelin};
 }
 
 COrrelinDoc::~COrrelinDoc()
