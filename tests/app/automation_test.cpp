@@ -145,7 +145,10 @@ TEST_F(AutomationServiceTest, InProcessTheDocumentIsServedWithoutAnyWindow)
     EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"Orrelin.IOrrelin\">"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"ClassId\" type=\"s\" access=\"read\"/>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"InterfaceId\" type=\"s\" access=\"read\"/>"))) << xml.toStdString();
-    EXPECT_FALSE(xml.contains(QStringLiteral("<method name=\"Get\"/>")));
+    // The document's own interface has no method.
+    const qsizetype begin = xml.indexOf(QStringLiteral("<interface name=\"Orrelin.IOrrelin\">"));
+    const QString own = xml.mid(begin, xml.indexOf(QStringLiteral("</interface>"), begin) - begin);
+    EXPECT_FALSE(own.contains(QStringLiteral("<method"))) << own.toStdString();
     EXPECT_EQ(Property(client, QStringLiteral("InterfaceId")), QLatin1String(kInterfaceId));
     EXPECT_EQ(Property(client, QStringLiteral("ClassId")), QLatin1String(kClassId));
     // No method of its own.
@@ -162,16 +165,20 @@ TEST_F(AutomationServiceTest, InProcessTheDocumentIsServedWithoutAnyWindow)
 TEST_F(AutomationServiceTest, TheServiceEndsWhenItsLastClientHasLeft)
 {
     StartProgram({QStringLiteral("/Automation")}, ProgramEnvironment(m_bus));
-    QDBusConnection first = m_bus.Connect(QStringLiteral("first"));
-    QDBusConnection second = m_bus.Connect(QStringLiteral("second"));
-    EXPECT_TRUE(Introspect(first).contains(kInterface));
-    EXPECT_TRUE(Introspect(second).contains(kInterface));
-
+    // (A connection closes once no handle of it is left: each lives in a block.)
+    {
+        QDBusConnection first = m_bus.Connect(QStringLiteral("first"));
+        QDBusConnection second = m_bus.Connect(QStringLiteral("second"));
+        EXPECT_TRUE(Introspect(first).contains(kInterface));
+        EXPECT_TRUE(Introspect(second).contains(kInterface));
+    }
     m_bus.Disconnect(QStringLiteral("first"));
     // One client is still there: the service stays.
     EXPECT_FALSE(ProgramEnds(1500));
-    EXPECT_EQ(Property(second, QStringLiteral("InterfaceId")), QLatin1String(kInterfaceId));
-
+    {
+        QDBusConnection second = m_bus.Connect(QStringLiteral("second"));
+        EXPECT_EQ(Property(second, QStringLiteral("InterfaceId")), QLatin1String(kInterfaceId));
+    }
     m_bus.Disconnect(QStringLiteral("second"));
     ASSERT_TRUE(ProgramEnds());
     EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
@@ -210,9 +217,11 @@ TEST(AutomationActivationTest, TheBusStartsTheProgramFromItsActivationFile)
     PrivateBus bus;
     ASSERT_TRUE(bus.Start());
     EXPECT_FALSE(bus.HasOwner(kBusName));
-    QDBusConnection client = bus.Connect(QStringLiteral("client"));
-    EXPECT_TRUE(Introspect(client, 60000).contains(kInterface));
-    EXPECT_TRUE(bus.HasOwner(kBusName));
+    {
+        QDBusConnection client = bus.Connect(QStringLiteral("client"));
+        EXPECT_TRUE(Introspect(client, 60000).contains(kInterface));
+        EXPECT_TRUE(bus.HasOwner(kBusName));
+    }
     bus.Disconnect(QStringLiteral("client"));
     EXPECT_TRUE(WaitUntil([&] { return !bus.HasOwner(kBusName); }, 30000));
 }

@@ -151,10 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, ExecQuoting,
     ::testing::Values(QuoteCase{"/usr/bin/orrelin", R"("/usr/bin/orrelin")", R"("/usr/bin/orrelin")"},
                       QuoteCase{"/opt/my tools/orrelin", R"("/opt/my tools/orrelin")", R"("/opt/my tools/orrelin")"},
-                      QuoteCase{"/opt/$HOME/orrelin", R"("/opt/\\$HOME/orrelin")", R"("/opt/\$HOME/orrelin")"},
-                      QuoteCase{"/opt/a\"b`c/orrelin", R"("/opt/a\\"b\\`c/orrelin")", R"("/opt/a\"b\`c/orrelin")"},
+                      QuoteCase{"/opt/$HOME/orrelin", R"("/opt/\\$HOME/orrelin")", R"("/opt/\\$HOME/orrelin")"},
+                      QuoteCase{"/opt/a\"b`c/orrelin", R"("/opt/a\\"b\\`c/orrelin")", R"("/opt/a\\"b\\`c/orrelin")"},
                       QuoteCase{"/opt/back\\slash/orrelin", R"("/opt/back\\\\slash/orrelin")",
-                                R"("/opt/back\\slash/orrelin")"},
+                                R"("/opt/back\\\\slash/orrelin")"},
                       QuoteCase{"/opt/100%/orrelin", R"("/opt/100%%/orrelin")", R"("/opt/100%/orrelin")"},
                       QuoteCase{"/opt/semi;colon/orrelin", R"("/opt/semi;colon/orrelin")",
                                 R"("/opt/semi;colon/orrelin")"}));

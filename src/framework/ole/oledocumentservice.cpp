@@ -70,18 +70,7 @@ public:
         for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it)
             xml += QStringLiteral("    <property name=\"%1\" type=\"s\" access=\"read\"/>\n").arg(it.key());
         xml += QStringLiteral("  </interface>\n");
-        xml += QStringLiteral(
-            "  <interface name=\"org.freedesktop.DBus.Properties\">\n"
-            "    <method name=\"Get\">\n"
-            "      <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
-            "      <arg name=\"property_name\" type=\"s\" direction=\"in\"/>\n"
-            "      <arg name=\"value\" type=\"v\" direction=\"out\"/>\n"
-            "    </method>\n"
-            "    <method name=\"GetAll\">\n"
-            "      <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
-            "      <arg name=\"values\" type=\"a{sv}\" direction=\"out\"/>\n"
-            "    </method>\n"
-            "  </interface>\n");
+        // The connection adds the standard interfaces (Properties among them) itself.
         return xml;
     }
 

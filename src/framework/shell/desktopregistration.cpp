@@ -28,6 +28,22 @@ QString QuoteArgument(const QString& argument)
     return quoted;
 }
 
+// The string value's own escapes, which the reader undoes before it unquotes.
+QString EscapeString(const QString& text)
+{
+    QString value;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\': value += QStringLiteral("\\\\"); break;
+        case '\n': value += QStringLiteral("\\n"); break;
+        case '\t': value += QStringLiteral("\\t"); break;
+        case '\r': value += QStringLiteral("\\r"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
 void RunTool(const QString& tool, const QString& folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -69,25 +85,13 @@ QString ActivationFilePath(const QString& busName)
 
 QString QuoteForDesktopEntry(const QString& program)
 {
-    const QString quoted = QuoteArgument(program);
-    // The string value's own escapes come on top of the quoting rule's.
-    QString value;
-    for (const QChar c : quoted) {
-        switch (c.unicode()) {
-        case '\\': value += QStringLiteral("\\\\"); break;
-        case '\n': value += QStringLiteral("\\n"); break;
-        case '\t': value += QStringLiteral("\\t"); break;
-        case '\r': value += QStringLiteral("\\r"); break;
-        case '%': value += QStringLiteral("%%"); break;
-        default: value += c; break;
-        }
-    }
-    return value;
+    // No field codes in the program's name: "%" is doubled.
+    return EscapeString(QuoteArgument(program)).replace(u'%', QStringLiteral("%%"));
 }
 
 QString QuoteForBusService(const QString& program)
 {
-    return QuoteArgument(program);
+    return EscapeString(QuoteArgument(program));
 }
 
 bool WriteFromResource(const QString& resource, const QString& target, const QString& program,

@@ -16,11 +16,11 @@ QString MimePackagePath();
 QString DesktopEntryPath();
 QString ActivationFilePath(const QString& busName);
 
-// `program` as one argument of a desktop entry's Exec line: quoted, with the escapes of
-// the quoting rule, then of the string value, and "%" doubled.
+// `program` as one argument of an Exec line: in double quotes with '"', '`', '$' and '\'
+// escaped by a backslash, then with the string value's escapes (a backslash doubled) that
+// both a desktop entry and a session-bus activation file undo first. A desktop entry also
+// has "%" doubled.
 QString QuoteForDesktopEntry(const QString& program);
-// `program` as one argument of a session-bus activation file's Exec line (the bus
-// daemon's own shell-like quoting, without string escapes).
 QString QuoteForBusService(const QString& program);
 
 // Writes the resource `resource` to `target`, each "Exec=orrelin" replaced by the quoted
