@@ -99,6 +99,24 @@ TEST_F(MailTest, ACopyOfTheDocumentGoesToTheMailProgramAsAnAttachment)
     EXPECT_TRUE(m_recorder.boxes.isEmpty());
 }
 
+TEST_F(MailTest, AMailProgramThatFailsIsReported)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/xdg-email")))
+        GTEST_SKIP() << "xdg-email (xdg-utils) is not installed";
+    const QString mailer = TestEnv::Root() + QStringLiteral("/failing-mailer.sh");
+    QFile script(mailer);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("#!/bin/sh\nexit 1\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("MAILER", mailer.toUtf8());
+
+    ASSERT_TRUE(m_frame->SendCommand(ID_FILE_SEND_MAIL));
+    ASSERT_TRUE(WaitUntil([&] { return !m_recorder.boxes.isEmpty(); }, 20000));
+    EXPECT_EQ(m_recorder.boxes.at(0).text, QStringLiteral("The document could not be handed to the mail program."));
+    EXPECT_EQ(m_recorder.boxes.at(0).caption, QStringLiteral("Orrelin"));
+}
+
 TEST_F(MailTest, WithoutTheMailProgramTheCommandIsDisabled)
 {
     const QString empty = TestEnv::Root() + QStringLiteral("/empty-bin");
