@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <memory>
@@ -121,6 +122,42 @@ TEST_F(DesktopRegistrationTest, EveryStartWritesTheFilesAgain)
         EXPECT_EQ(ReadText(DataFile(kRegistrationFiles[i])), written[i]);
     }
 }
+
+TEST_F(DesktopRegistrationTest, NothingIsWrittenOutsideTheDataFolder)
+{
+    StartAndClose();
+    EXPECT_TRUE(QFileInfo::exists(DataFile("applications/orrelin.desktop")));
+    // HOME's own data folder is not the one XDG_DATA_HOME names here.
+    EXPECT_FALSE(QFileInfo::exists(TestEnv::Root() + QStringLiteral("/home/.local")));
+}
+
+struct DataHomeCase {
+    const char* xdgDataHome;  // null: unset
+    const char* expected;     // ROOT: the test's temporary folder
+};
+
+class DataHomeTest : public ::testing::TestWithParam<DataHomeCase> {};
+
+// A relative XDG_DATA_HOME is not a data folder: the default takes its place.
+TEST_P(DataHomeTest, TheDataFolderIsAnAbsoluteXdgDataHomeOrTheDefault)
+{
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    const DataHomeCase& c = GetParam();
+    if (c.xdgDataHome == nullptr)
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", QByteArray(c.xdgDataHome).replace("ROOT", TestEnv::Root().toUtf8()));
+    const QString dataHome = DesktopRegistration::DataHome();
+    qputenv("XDG_DATA_HOME", old);
+    EXPECT_EQ(dataHome, QString::fromUtf8(c.expected).replace(QStringLiteral("ROOT"), TestEnv::Root()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DataHomeTest,
+                         ::testing::Values(DataHomeCase{"ROOT/elsewhere", "ROOT/elsewhere"},
+                                           DataHomeCase{"ROOT/elsewhere/", "ROOT/elsewhere"},
+                                           DataHomeCase{"relative/data", "ROOT/home/.local/share"},
+                                           DataHomeCase{"", "ROOT/home/.local/share"},
+                                           DataHomeCase{nullptr, "ROOT/home/.local/share"}));
 
 struct QuoteCase {
     const char* program;
