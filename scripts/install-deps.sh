@@ -14,6 +14,7 @@ build_packages=(
 run_packages=(
     libsqliteodbc odbc-postgresql sqlite3
     libgl1-mesa-dri fonts-liberation2 fonts-dejavu-core dbus
+    xdg-utils shared-mime-info desktop-file-utils
 )
 bench_packages=(
     libsqlite3-dev
@@ -26,6 +27,7 @@ test_packages=(
     mariadb-server-core mariadb-client-core odbc-mariadb
     xvfb xauth
     poppler-utils
+    libxml2-utils man-db
 )
 
 want=("${build_packages[@]}" "${run_packages[@]}")

@@ -1,4 +1,5 @@
 #include "app/correlinapp.h"
+#include "framework/commandlineinfo.h"
 
 #include <QApplication>
 
@@ -17,14 +18,27 @@ bool AsksOnlyForText(int argc, char** argv)
     return false;
 }
 
+// The automation service and the registration switches show no window either.
+bool NeedsNoScreen(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    CCommandLineInfo info;
+    info.ParseArguments(arguments);
+    return info.m_bRunAutomated || info.m_bRunEmbedded || info.m_nShellCommand == CCommandLineInfo::AppRegister
+           || info.m_nShellCommand == CCommandLineInfo::AppUnregister;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        // --help and --version print and end: they need no screen.
-        if (AsksOnlyForText(argc, argv)) {
+        // --help and --version print and end, the automation service and the registration
+        // switches show nothing: they need no screen.
+        if (AsksOnlyForText(argc, argv) || NeedsNoScreen(argc, argv)) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         } else {
             // Without a display Qt would abort with its own message; say it plainly instead.

@@ -10,8 +10,10 @@
 #include "framework/commandlineinfo.h"
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
+#include "framework/shell/desktopregistration.h"
 #include "query/correlinview.h"
 
+#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -20,7 +22,6 @@ namespace {
 
 constexpr char kRegistryKey[] = "Varnholt Systems, Inc";
 constexpr char kHiddenViewName[] = "AnyWindowName";
-constexpr char kNoAutomation[] = "The automation service is not available yet.";
 
 void PrintUsage()
 {
@@ -31,12 +32,15 @@ void PrintUsage()
            "  file.orv                 open this query document\n"
            "  /p file.orv              print its query text on the default printer and end\n"
            "  /pt file.orv printer     print it on the named printer and end\n"
+           "  /Automation, /Embedding  start as the automation service \"Orrelin.Document\" on\n"
+           "                           the session bus, with no window\n"
+           "  /Register, /Unregister   write or remove the desktop registration and end\n"
            "  --help                   show this text and end\n"
            "  --version                show the version and end\n";
 }
 
 // Stands in for the OLE libraries' start: the session bus is reached only when the
-// automation service registers, so nothing can fail here.
+// automation service registers (step 9), which reports a missing bus the same way.
 BOOL AfxOleInit()
 {
     return TRUE;
@@ -99,18 +103,27 @@ BOOL COrrelinApp::InitInstance()
     // 6.
     m_server.ConnectTemplate(kOrrelinDocumentClsid, docTemplate, TRUE);
 
+    // 7. The file type on the desktop, with its open, print and print-to actions.
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+
     // 8.
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
 
-    // 9. There is no automation service yet: say so rather than end as if it had served.
+    // 9. The document is offered on the session bus; no window shows. Without a bus the
+    // start ends as when the OLE libraries would not start.
     if (cmdInfo.m_bRunEmbedded || cmdInfo.m_bRunAutomated) {
-        AfxMessageBox(QString::fromLatin1(kNoAutomation), MB_OK);
-        return FALSE;
+        if (!COleObjectFactory::RegisterAll()) {
+            AfxMessageBox(IDP_OLE_INIT_FAILED, MB_OK, IDP_OLE_INIT_FAILED);
+            return FALSE;
+        }
+        return TRUE;
     }
 
-    // 10.
+    // 10. The bus's activation file, refreshed at every ordinary start.
     m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
+    COleObjectFactory::UpdateRegistryAll(TRUE);
 
     // 11. The document, the frame and the query view (a new document or the file named).
     if (!ProcessShellCommand(cmdInfo)) {
@@ -145,6 +158,21 @@ BOOL COrrelinApp::InitInstance()
 
     // 15. A file dropped on the frame opens as the document.
     frame->setAcceptDrops(true);
+    return TRUE;
+}
+
+BOOL COrrelinApp::Register()
+{
+    // Everything is written by the start itself (steps 7 and 10): a successful end.
+    m_nStartExitCode = 0;
+    return TRUE;
+}
+
+BOOL COrrelinApp::Unregister()
+{
+    UnregisterShellFileTypes();
+    QFile::remove(DesktopRegistration::ActivationFilePath(m_server.GetProgID()));
+    m_nStartExitCode = 0;
     return TRUE;
 }
 

@@ -15,6 +15,10 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     BOOL PreTranslateMessage(QObject* target, QEvent* event) override;
+    // /Register: the registration a start writes, then a successful end. /Unregister:
+    // the files of that registration removed.
+    BOOL Register() override;
+    BOOL Unregister() override;
 
     // Shows `newView` in the frame's pane in place of the active view; returns the view
     // that was active (store it back into m_pHiddenView to toggle).
@@ -22,9 +26,9 @@ public:
 
     void OnAppAbout();
 
-    // What the process returns when InitInstance returned FALSE: 0 for --help and
-    // --version, 1 for any other start that ends there (one that failed, or asked for
-    // what is not available).
+    // What the process returns when InitInstance returned FALSE: 0 for --help, --version,
+    // /Register and /Unregister, 1 for any other start that ends there (one that failed,
+    // or asked for what is not available).
     int GetStartExitCode() const { return m_nStartExitCode; }
 
     CView* m_pHiddenView = nullptr;

@@ -6,6 +6,7 @@
 #include "app/resourcetables.h"
 #include "app/splashwindow.h"
 #include "framework/afxres.h"
+#include "framework/doctemplate.h"
 #include "framework/stringtable.h"
 #include "framework/winapp.h"
 
@@ -28,14 +29,30 @@ namespace {
 
 constexpr UINT kIndicatorIds[3] = {ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 
-// The first local file among dropped data, or empty.
+// The document's file extension (".orv").
+QString DocumentExtension()
+{
+    QString extension;
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->GetDocTemplate() != nullptr)
+        app->GetDocTemplate()->GetDocString(extension, CDocTemplate::filterExt);
+    return extension;
+}
+
+// The first local document file among dropped data, or empty: a file of another kind
+// is not taken.
 QString DroppedFile(const QMimeData* data)
 {
     if (data == nullptr || !data->hasUrls())
         return QString();
+    const QString extension = DocumentExtension();
+    if (extension.isEmpty())
+        return QString();
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            return url.toLocalFile();
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isFile() && info.fileName().endsWith(extension, Qt::CaseInsensitive))
+            return info.filePath();
     }
     return QString();
 }

@@ -1,32 +1,44 @@
 #pragma once
 
 #include "framework/afx.h"
+#include "framework/ole/oleobjectfactory.h"
 
 #include <QUuid>
 
+#include <memory>
+
 class CDocTemplate;
+class COleDocumentService;
 
 constexpr int OAT_DISPATCH_OBJECT = 1;
 
-// The document's automation class factory. Holds the class id and the template it
-// serves; the session-bus service that answers for it is registered elsewhere.
-class COleTemplateServer final {
+// The document's automation class factory: the class id, the template it serves and,
+// once registered, the session-bus service that offers the document.
+class COleTemplateServer final : public COleObjectFactory {
 public:
-    COleTemplateServer() = default;
-    COleTemplateServer(const COleTemplateServer&) = delete;
-    COleTemplateServer& operator=(const COleTemplateServer&) = delete;
+    COleTemplateServer();
+    ~COleTemplateServer() override;
 
+    // The ProgID (the bus name) is the template's registry file type id.
     void ConnectTemplate(const QUuid& clsid, CDocTemplate* docTemplate, BOOL multiInstance);
+    // Writes the session bus's activation file, which starts the program with /Automation.
     void UpdateRegistry(int appType);
+    BOOL UpdateRegistry() override;
+    // Connects to the session bus, makes the document (with its frame and query view,
+    // none of them shown) and offers it under the ProgID. When the service is released
+    // the frame closes and the program ends.
+    BOOL Register() override;
 
-    const QUuid& GetClassId() const { return m_clsid; }
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     BOOL IsMultiInstance() const { return m_bMultiInstance; }
+    COleDocumentService* GetService() const { return m_pService.get(); }
 
 private:
-    QUuid m_clsid;
+    void OnReleased();
+
     CDocTemplate* m_pDocTemplate = nullptr;
     BOOL m_bMultiInstance = FALSE;
+    std::unique_ptr<COleDocumentService> m_pService;
 };
 
 // The automation class "Orrelin.Document": fixed for all versions.

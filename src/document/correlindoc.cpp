@@ -1,6 +1,7 @@
 #include "document/correlindoc.h"
 
 #include "app/guarded.h"
+#include "framework/afxres.h"
 #include "framework/archive.h"
 #include "framework/olelock.h"
 #include "framework/controls/richeditctrl.h"
@@ -17,11 +18,17 @@ const QString kLastDatabaseEntry = QStringLiteral("LastDatabase");
 COrrelinDoc::COrrelinDoc()
 {
     MapCommands();
-    Guarded(kUnhandledErrorDoc, [] {
+    Guarded(kUnhandledErrorDoc, [this] {
         // The document is the automation object; its dispatch map is empty and its one
         // interface answers IID_IOrrelin. It keeps the application alive while it exists.
+        EnableAutomation();
         AfxOleLockApp();
     });
+}
+
+QList<QUuid> COrrelinDoc::GetInterfaceMap() const
+{
+    return {IID_IOrrelin};
 }
 
 COrrelinDoc::~COrrelinDoc()

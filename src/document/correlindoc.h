@@ -33,6 +33,8 @@ public:
     BOOL OnNewDocument() override;
     BOOL OnOpenDocument(const QString& pathName) override;
     void OnCloseDocument() override;
+    // Answers IID_IOrrelin (with the document's dispatch interface, whose map is empty).
+    QList<QUuid> GetInterfaceMap() const override;
 
     // catalog loading
     BOOL OpenCatalog();

@@ -3,6 +3,8 @@
 #include "framework/afx.h"
 
 #include <QHash>
+#include <QList>
+#include <QUuid>
 
 #include <functional>
 
@@ -26,6 +28,12 @@ public:
     void BeginWaitCursor();
     void EndWaitCursor();
 
+    // Automation (framework/ole/): an object that enabled it may be offered on the session
+    // bus, answering for the interface ids of its interface map.
+    void EnableAutomation() { m_bAutomationEnabled = true; }
+    bool IsAutomationEnabled() const { return m_bAutomationEnabled; }
+    virtual QList<QUuid> GetInterfaceMap() const { return {}; }
+
 protected:
     void MapCommand(UINT id, std::function<void()> handler);
     void MapUpdate(UINT id, std::function<void(CCmdUI*)> handler);
@@ -41,4 +49,5 @@ private:
     QList<Range> m_ranges;
     struct UpdateRange { UINT first; UINT last; std::function<void(CCmdUI*)> handler; };
     QList<UpdateRange> m_updateRanges;
+    bool m_bAutomationEnabled = false;
 };

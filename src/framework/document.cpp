@@ -280,11 +280,3 @@ void CDocument::OnFileSaveAs()
 {
     DoSave(QString());
 }
-
-void CDocument::OnFileSendMail() {}
-
-void CDocument::OnUpdateFileSendMail(CCmdUI* ui)
-{
-    ui->Enable(FALSE);
-    ui->SetVisible(false);
-}

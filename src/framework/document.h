@@ -58,8 +58,9 @@ public:
     BOOL DoFileSave();
     void OnFileSave();
     void OnFileSaveAs();
-    // The mail command (57612): no mail system is known here, so its update handler
-    // disables and hides it.
+    // The mail command (57612, documentmail.cpp): a copy of the document goes to the
+    // desktop's mail program (xdg-email) as an attachment. Disabled and hidden when there
+    // is no such program.
     void OnFileSendMail();
     void OnUpdateFileSendMail(CCmdUI* ui);
 

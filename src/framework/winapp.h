@@ -56,6 +56,11 @@ public:
     // /Register, /Unregister: the program's own registration work; the base does nothing.
     virtual BOOL Register();
     virtual BOOL Unregister();
+    // The document file type on the desktop (winapp_shell.cpp): the MIME package and the
+    // desktop entry with open, print and print-to actions, under the user's data folder.
+    void EnableShellOpen();
+    void RegisterShellFileTypes(BOOL compatibility = FALSE);
+    void UnregisterShellFileTypes();
 
     void SetRegistryKey(const QString& company);
     void LoadStdProfileSettings(UINT maxMru = 4);

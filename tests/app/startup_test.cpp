@@ -247,6 +247,66 @@ TEST_F(StartUpTest, AFileDroppedOnTheFrameOpensAsTheDocument)
     EXPECT_EQ(doc->m_pQueryView->m_strQuery, QStringLiteral("SELECT 7"));
 }
 
+TEST_F(StartUpTest, AFileOfAnotherKindDroppedOnTheFrameChangesNothing)
+{
+    ASSERT_TRUE(Start({}));
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->m_pQueryView, nullptr);
+    doc->m_pQueryView->m_strQuery = QStringLiteral("SELECT 1");
+    const QString path = WriteDocument(QStringLiteral("notes.txt"), QByteArray("\x08SELECT 7\x00", 10));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    CMainFrame* frame = Frame();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(doc->GetPathName(), QString());
+    EXPECT_EQ(doc->m_pQueryView->m_strQuery, QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(m_recorder.boxes.isEmpty());
+}
+
+struct DropAnswerCase {
+    int answer;        // to "Save changes to ...?"
+    bool opens;
+};
+
+class DropOnModifiedTest : public StartUpTest, public ::testing::WithParamInterface<DropAnswerCase> {};
+
+TEST_P(DropOnModifiedTest, AModifiedDocumentIsOfferedForSavingFirst)
+{
+    ASSERT_TRUE(Start({}));
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(TRUE);
+    const QString path = WriteDocument(QStringLiteral("next.orv"), QByteArray("\x08SELECT 8\x00", 10));
+    m_recorder.answers = {GetParam().answer};
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Frame(), &drop);
+
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_TRUE(m_recorder.boxes.at(0).text.startsWith(QStringLiteral("Save changes to ")))
+        << m_recorder.boxes.at(0).text.toStdString();
+    EXPECT_EQ(m_recorder.boxes.at(0).type, UINT(MB_YESNOCANCEL));
+    if (GetParam().opens) {
+        EXPECT_EQ(QFileInfo(doc->GetPathName()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+        EXPECT_EQ(doc->m_pQueryView->m_strQuery, QStringLiteral("SELECT 8"));
+    } else {
+        EXPECT_EQ(doc->GetPathName(), QString());
+        EXPECT_TRUE(doc->IsModified());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DropOnModifiedTest,
+                         ::testing::Values(DropAnswerCase{IDNO, true}, DropAnswerCase{IDCANCEL, false}));
+
 TEST_F(StartUpTest, SwitchingTwiceBringsTheFirstViewBackWithItsPaneId)
 {
     ASSERT_TRUE(Start({}));
@@ -277,16 +337,29 @@ TEST_F(StartUpTest, SwitchingTwiceBringsTheFirstViewBackWithItsPaneId)
 
 class AutomationStartTest : public StartUpTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(AutomationStartTest, ShowsNoSplashAndMakesNoWindow)
+// The service starts for each spelling of the switches; with no session bus to offer the
+// document on, it says so as when OLE would not start, and the process ends.
+TEST_P(AutomationStartTest, WithoutASessionBusShowsNoSplashNoWindowAndFails)
 {
-    EXPECT_FALSE(Start({QString::fromLatin1(GetParam())}));
-    EXPECT_NE(m_app->GetStartExitCode(), 0);  // there is no service yet
+    const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + TestEnv::Root() + "/no-bus").toUtf8());
+    const BOOL started = Start({QString::fromLatin1(GetParam())});
+    if (oldAddress.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
+
+    EXPECT_FALSE(started);
+    EXPECT_NE(m_app->GetStartExitCode(), 0);
     EXPECT_FALSE(CSplashWindow::IsEnabled());
     EXPECT_EQ(CSplashWindow::Current(), nullptr);
     EXPECT_EQ(m_app->m_pMainWnd, nullptr);
     EXPECT_EQ(m_app->m_pHiddenView, nullptr);
     ASSERT_EQ(m_recorder.boxes.size(), 1);
-    EXPECT_EQ(m_recorder.boxes.at(0).text, QStringLiteral("The automation service is not available yet."));
+    EXPECT_EQ(m_recorder.boxes.at(0).text,
+              QStringLiteral("OLE initialization failed.  Make sure that the OLE libraries are the correct version."));
+    EXPECT_EQ(m_recorder.boxes.at(0).caption, QStringLiteral("Orrelin"));
+    EXPECT_EQ(m_recorder.boxes.at(0).helpId, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, AutomationStartTest,
@@ -300,10 +373,9 @@ TEST_F(StartUpTest, HelpOffersOnlyWhatTheProgramDoes)
     std::fflush(stdout);
     const std::string out = ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(out.empty());
-    for (const char* word : {"/p ", "/pt "})
+    for (const char* word : {"/p ", "/pt ", "/Automation", "/Embedding", "Orrelin.Document", "/Register",
+                             "/Unregister"})
         EXPECT_NE(out.find(word), std::string::npos) << word << " not in:\n" << out;
-    for (const char* word : {"Automation", "Embedding", "automation"})
-        EXPECT_EQ(out.find(word), std::string::npos) << word << " in:\n" << out;
 }
 
 TEST_F(StartUpTest, VersionAndHelpPrintAndEnd)

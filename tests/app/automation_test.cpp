@@ -1,0 +1,229 @@
+#include "app/correlinapp.h"
+#include "app/splashwindow.h"
+#include "framework/framewnd.h"
+#include "framework/messageservice.h"
+#include "support/privatebus.h"
+#include "support/runprogram.h"
+#include "support/testenv.h"
+#include "support/waituntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <memory>
+
+namespace {
+
+const QString kBusName = QStringLiteral("Orrelin.Document");
+const QString kObjectPath = QStringLiteral("/Orrelin/Document");
+const QString kInterface = QStringLiteral("Orrelin.IOrrelin");
+constexpr char kClassId[] = "{713512c2-a593-44c4-a22f-d52544706028}";
+constexpr char kInterfaceId[] = "{56eab510-358c-4297-8b57-77b48ff814e9}";
+
+// Sets an environment variable for the scope of one test.
+class ScopedEnv final {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// One call on the service, waited for with a real event loop (the service may live in
+// this very process).
+QDBusMessage CallService(QDBusConnection& connection, const QString& interface, const QString& member,
+                         const QList<QVariant>& arguments = {}, int timeoutMs = 30000)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusName, kObjectPath, interface, member);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = connection.asyncCall(call, timeoutMs);
+    WaitUntil([&] { return pending.isFinished(); }, timeoutMs + 1000);
+    return pending.reply();
+}
+
+QString Introspect(QDBusConnection& connection, int timeoutMs = 30000)
+{
+    const QDBusMessage reply =
+        CallService(connection, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"),
+                    {}, timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : reply.errorMessage();
+}
+
+QString Property(QDBusConnection& connection, const QString& name)
+{
+    const QDBusMessage reply = CallService(connection, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                           QStringLiteral("Get"), {kInterface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return reply.errorMessage();
+    return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+}
+
+// The program's own environment for a start as a separate process.
+QProcessEnvironment ProgramEnvironment(const PrivateBus& bus)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+class AutomationServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_bus.Start()); }
+
+    void TearDown() override
+    {
+        if (m_program.state() != QProcess::NotRunning) {
+            m_program.kill();
+            m_program.waitForFinished();
+        }
+    }
+
+    // Starts the real program with `arguments` and waits until it owns the bus name.
+    void StartProgram(const QStringList& arguments, const QProcessEnvironment& env)
+    {
+        m_program.setProcessEnvironment(env);
+        m_program.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_program.start(QStringLiteral(ORRELIN_PROGRAM), arguments);
+        ASSERT_TRUE(m_program.waitForStarted(10000));
+        ASSERT_TRUE(WaitUntil([&] { return m_bus.HasOwner(kBusName) || m_program.state() == QProcess::NotRunning; },
+                              30000));
+        ASSERT_TRUE(m_bus.HasOwner(kBusName));
+    }
+
+    bool ProgramEnds(int timeoutMs = 30000)
+    {
+        return WaitUntil([&] { return m_program.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+
+    PrivateBus m_bus;
+    QProcess m_program;
+};
+
+TEST_F(AutomationServiceTest, InProcessTheDocumentIsServedWithoutAnyWindow)
+{
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", m_bus.Address().toUtf8());
+    CMessageRecorder recorder;
+    auto app = std::make_unique<COrrelinApp>();
+    app->m_arguments = {QStringLiteral("/Automation")};
+    ASSERT_TRUE(app->InitInstance());
+
+    EXPECT_FALSE(CSplashWindow::IsEnabled());
+    EXPECT_EQ(CSplashWindow::Current(), nullptr);
+    EXPECT_EQ(app->m_pHiddenView, nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->metaObject()->className();
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+    EXPECT_TRUE(m_bus.HasOwner(kBusName));
+
+    QDBusConnection client = m_bus.Connect(QStringLiteral("client"));
+    const QString xml = Introspect(client);
+    EXPECT_TRUE(xml.contains(QStringLiteral("<interface name=\"Orrelin.IOrrelin\">"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"ClassId\" type=\"s\" access=\"read\"/>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<property name=\"InterfaceId\" type=\"s\" access=\"read\"/>"))) << xml.toStdString();
+    // The document's own interface has no method.
+    const qsizetype begin = xml.indexOf(QStringLiteral("<interface name=\"Orrelin.IOrrelin\">"));
+    const QString own = xml.mid(begin, xml.indexOf(QStringLiteral("</interface>"), begin) - begin);
+    EXPECT_FALSE(own.contains(QStringLiteral("<method"))) << own.toStdString();
+    EXPECT_EQ(Property(client, QStringLiteral("InterfaceId")), QLatin1String(kInterfaceId));
+    EXPECT_EQ(Property(client, QStringLiteral("ClassId")), QLatin1String(kClassId));
+    // No method of its own.
+    const QDBusMessage unknown = CallService(client, kInterface, QStringLiteral("Run"));
+    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(unknown.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"));
+
+    if (auto* frame = dynamic_cast<CFrameWnd*>(app->m_pMainWnd))
+        frame->close();
+    app.reset();
+    EXPECT_TRUE(WaitUntil([&] { return !m_bus.HasOwner(kBusName); }));
+}
+
+TEST_F(AutomationServiceTest, TheServiceEndsWhenItsLastClientHasLeft)
+{
+    StartProgram({QStringLiteral("/Automation")}, ProgramEnvironment(m_bus));
+    // (A connection closes once no handle of it is left: each lives in a block.)
+    {
+        QDBusConnection first = m_bus.Connect(QStringLiteral("first"));
+        QDBusConnection second = m_bus.Connect(QStringLiteral("second"));
+        EXPECT_TRUE(Introspect(first).contains(kInterface));
+        EXPECT_TRUE(Introspect(second).contains(kInterface));
+    }
+    m_bus.Disconnect(QStringLiteral("first"));
+    // One client is still there: the service stays.
+    EXPECT_FALSE(ProgramEnds(1500));
+    {
+        QDBusConnection second = m_bus.Connect(QStringLiteral("second"));
+        EXPECT_EQ(Property(second, QStringLiteral("InterfaceId")), QLatin1String(kInterfaceId));
+    }
+    m_bus.Disconnect(QStringLiteral("second"));
+    ASSERT_TRUE(ProgramEnds());
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_FALSE(m_bus.HasOwner(kBusName));
+}
+
+TEST_F(AutomationServiceTest, AServiceNoClientCallsEndsAfterItsQuietTime)
+{
+    QProcessEnvironment env = ProgramEnvironment(m_bus);
+    env.insert(QStringLiteral("ORRELIN_AUTOMATION_IDLE_MS"), QStringLiteral("300"));
+    StartProgram({QStringLiteral("/Embedding")}, env);
+    ASSERT_TRUE(ProgramEnds());
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_FALSE(m_bus.HasOwner(kBusName));
+}
+
+// The activation file the program writes (here from a folder whose name needs quoting)
+// makes the bus start it when a client asks for the name.
+TEST(AutomationActivationTest, TheBusStartsTheProgramFromItsActivationFile)
+{
+    const QString folder = TestEnv::Root() + QStringLiteral("/my $tools");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = folder + QStringLiteral("/orrelin");
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORRELIN_PROGRAM), program));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const ProgramResult registered = RunProgram(program, {QStringLiteral("/Register")}, env);
+    ASSERT_EQ(registered.exitCode, 0) << registered.output.toStdString();
+    ASSERT_TRUE(QFile::exists(TestEnv::Root() + QStringLiteral("/data/dbus-1/services/Orrelin.Document.service")));
+
+    // The bus reads the data folder it was started with.
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Start());
+    EXPECT_FALSE(bus.HasOwner(kBusName));
+    {
+        QDBusConnection client = bus.Connect(QStringLiteral("client"));
+        EXPECT_TRUE(Introspect(client, 60000).contains(kInterface));
+        EXPECT_TRUE(bus.HasOwner(kBusName));
+    }
+    bus.Disconnect(QStringLiteral("client"));
+    EXPECT_TRUE(WaitUntil([&] { return !bus.HasOwner(kBusName); }, 30000));
+}
+
+}  // namespace
