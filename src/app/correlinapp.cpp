@@ -130,7 +130,8 @@ BOOL COrrelinApp::InitInstance()
         const bool printOnly = cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrint
                                || cmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo;
         // A print-only start succeeds only when the pages went to the printer.
-        m_nStartExitCode = printOnly && m_nLastPrintOutcome == PrintDone ? 0 : 1;
+        if (printOnly)
+            m_nStartExitCode = m_nLastPrintOutcome == PrintDone ? 0 : 1;
         return FALSE;
     }
     auto* frame = dynamic_cast<CFrameWnd*>(m_pMainWnd);
