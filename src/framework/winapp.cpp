@@ -196,12 +196,10 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         // Open without showing, print, and end; m_nLastPrintOutcome tells how it went.
         m_nLastPrintOutcome = PrintNone;
         const bool printTo = info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
-        if (printTo && info.m_strPrinterName.isEmpty()) {
-            AfxMessageBox(QStringLiteral("No printer was named: /pt needs the name of a printer after the file."));
-            m_nLastPrintOutcome = PrintFailed;
-            return FALSE;
-        }
-        if (!SelectPrinter(printTo ? info.m_strPrinterName : QString())) {
+        // "Print To" with no printer named (a desktop's action cannot name one): the print
+        // dialog lets the user choose it.
+        const bool choosePrinter = printTo && info.m_strPrinterName.isEmpty();
+        if (!choosePrinter && !SelectPrinter(printTo ? info.m_strPrinterName : QString())) {
             m_nLastPrintOutcome = PrintFailed;
             return FALSE;
         }
@@ -209,7 +207,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
                                                    : nullptr;
         if (doc != nullptr) {
             if (auto* frame = qobject_cast<CFrameWnd*>(m_pMainWnd))
-                frame->SendCommand(ID_FILE_PRINT_DIRECT);
+                frame->SendCommand(choosePrinter ? ID_FILE_PRINT : ID_FILE_PRINT_DIRECT);
         }
         return FALSE;
     }

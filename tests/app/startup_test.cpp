@@ -7,6 +7,7 @@
 #include "framework/afxres.h"
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
+#include "framework/print/printdialogs.h"
 #include "framework/recentfilelist.h"
 #include "query/correlinview.h"
 #include "support/odbcfixture.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -505,6 +507,41 @@ void PrintTo(const PrintFailureCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// A desktop's "Print To" action names no printer: the print dialog chooses it, and
+// cancelling it prints nothing and ends with a status that is not 0.
+TEST_F(PrintSwitchTest, PrintToWithNoPrinterNamedLetsThePrintDialogChoose)
+{
+    const QString pdf = TestEnv::Root() + QStringLiteral("/chosen.pdf");
+    for (const bool accept : {true, false}) {
+        SCOPED_TRACE(accept ? "accepted" : "cancelled");
+        QFile::remove(pdf);
+        m_app = std::make_unique<COrrelinApp>();
+        int dialogs = 0;
+        CPrintDialogs::s_answerer = [&](QDialog& dialog) {
+            ++dialogs;
+            if (!accept)
+                return int(QDialog::Rejected);
+            QPrinter* printer = static_cast<QPrintDialog&>(dialog).printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        };
+        m_recorder.Clear();
+        EXPECT_FALSE(Start({QStringLiteral("/pt"), m_document}));
+        CPrintDialogs::s_answerer = nullptr;
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        if (accept) {
+            EXPECT_EQ(m_app->GetStartExitCode(), 0);
+            EXPECT_EQ(PdfText(pdf).count(QStringLiteral("Orrelin Text\nTitle: print.orv\n")), 2);
+        } else {
+            EXPECT_NE(m_app->GetStartExitCode(), 0);
+            EXPECT_FALSE(QFile::exists(pdf));
+        }
+        CloseProgram();
+    }
+}
+
 class PrintFailureTest : public PrintSwitchTest, public ::testing::WithParamInterface<PrintFailureCase> {};
 
 TEST_P(PrintFailureTest, TheUserIsToldAndTheExitStatusIsNotZero)
@@ -528,8 +565,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PrintFailureCase{"NoSuchPrinter", {"/pt", "FILE", "Basement"}, true, false,
                          "The printer \"Basement\" is not available."},
-        PrintFailureCase{"NoPrinterNamed", {"/pt", "FILE"}, true, false,
-                         "No printer was named: /pt needs the name of a printer after the file."},
         PrintFailureCase{"PrintingFails", {"/p", "FILE"}, true, true,
                          "The document could not be printed: the printer did not take the job."},
         PrintFailureCase{"NoDefaultPrinter", {"/p", "FILE"}, false, false,
