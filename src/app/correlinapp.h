@@ -20,8 +20,6 @@ public:
     // that was active (store it back into m_pHiddenView to toggle).
     CView* SwitchView(CView* newView);
 
-    void OnAppAbout();
-
     // What the process returns when InitInstance returned FALSE: 0 for --help, --version
     // and an automation start, 1 for a start that failed.
     int GetStartExitCode() const { return m_nStartExitCode; }
