@@ -39,6 +39,8 @@ if command -v Xvfb >/dev/null; then
     fi
     rm -f "$display_file"
 fi
+# Tests that need that display fail rather than skip when it is missing.
+export ORRELIN_DISPLAY_REQUIRED=1
 
 export QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY

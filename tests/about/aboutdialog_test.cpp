@@ -9,6 +9,7 @@
 #include "framework/messageservice.h"
 #include "framework/timerclock.h"
 #include "support/aboutharness.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -326,4 +327,17 @@ TEST_F(AboutDialogTest, AFrameFailingOnATickStopsTheTimersAndTheBoxStaysOpen)
         EXPECT_EQ(g_nRotationAxis, 1);
     });
     EXPECT_EQ(Texts(), (QStringList{QStringLiteral("lost device"), drawError}));
+}
+
+TEST(AboutDialogRealTimersTest, TheFramesRunOnTheWindowsOwnTimers)
+{
+    COrrelinApp app;
+    CMessageRecorder recorder;
+    CAboutDialog box;
+    RunOpen(box, [](CAboutDialog& open) {
+        EXPECT_TRUE(WaitUntil([] { return g_fZoom > 2.3f; }));
+        EXPECT_TRUE(open.isVisible());
+    });
+    // The bitmap may be missing here; the frames run all the same.
+    EXPECT_EQ(g_pd3dDevice, nullptr);
 }
