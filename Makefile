@@ -8,12 +8,14 @@ MAKEFLAGS += --no-print-directory
 
 BENCH_ARGS ?=
 
-# Build and start the program (build/); makes a sample data source when there is none.
+# Build and start the program (build/); makes a sample data source when there is none, and
+# points the profile at build/ for the about box's logo when it names no folder.
 run:
 	@scripts/check-display.sh
 	@scripts/install-deps.sh run
 	@scripts/build.sh build Release -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orrelin
 	@scripts/sample-datasource.sh
+	@scripts/logo-path.sh build
 	@exec build/orrelin
 
 # Build the program only.

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Draws Orrelin's pictures: the toolbar buttons (16x15, RGBA), the splash picture 133
-(400x200, 24-bit RGB) and the application icon (48x48, RGBA). Standard library only;
+(400x200, 24-bit RGB), the application icon (48x48, RGBA) and the about box's logo
+"ZAF.bmp" (128x128, 24-bit BMP, read from beside the program, not compiled in). Standard library only;
 the output is deterministic, so running it again changes no file.
 
-    python3 scripts/make-images.py            # writes into res/images/
+    python3 scripts/make-images.py            # writes into res/images/ and res/logo/
 """
 import math
 import os
@@ -11,6 +12,7 @@ import struct
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "res", "images")
+LOGO_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "res", "logo")
 
 
 # ---------------------------------------------------------------- PNG output
@@ -35,6 +37,22 @@ def write_png(path, width, height, rows, alpha):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(png)
+
+
+def write_bmp(path, width, height, rows):
+    """24-bit bottom-up BMP; rows: top row first, (r, g, b, a) tuples (alpha ignored)."""
+    stride = (width * 3 + 3) & ~3
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        for r, g, b, _ in row:
+            line += bytes((b, g, r))
+        pixels += line + b"\0" * (stride - len(line))
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
 
 
 class Canvas:
@@ -365,6 +383,22 @@ def icon():
     return cv
 
 
+def logo():
+    # Light, so that the vertex colours tint it; an upright word shows the picture's side.
+    s = 128
+    cv = Canvas(s, s, (244, 244, 240, 255))
+    for y in range(s):
+        for x in range(s):
+            d = math.hypot(x + 0.5 - 64, y + 0.5 - 56)
+            cover = max(0.0, min(1.0, 2.5 - abs(d - 40)))
+            cv.blend(x, y, (30, 70, 120, 255), cover)
+    size, stroke = 30, 5
+    draw_word(cv, "Orrelin", (s - word_width("Orrelin", size)) / 2, 68, size, stroke, (20, 40, 70, 255))
+    draw_small(cv, "QUERY", (s - 5 * 6 * 2 + 2) // 2, 106, 2, (60, 60, 60, 255))
+    cv.frame(0, 0, s - 1, s - 1, (30, 70, 120, 255))
+    return cv
+
+
 def main():
     for cmd, draw in TOOLBAR:
         cv = Canvas(16, 15)
@@ -374,6 +408,8 @@ def main():
     write_png(os.path.join(ROOT, "133.png"), cv.w, cv.h, cv.rows(), False)
     cv = icon()
     write_png(os.path.join(ROOT, "orrelin.png"), cv.w, cv.h, cv.rows(), True)
+    cv = logo()
+    write_bmp(os.path.join(LOGO_DIR, "ZAF.bmp"), cv.w, cv.h, cv.rows())
 
 
 if __name__ == "__main__":

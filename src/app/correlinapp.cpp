@@ -1,5 +1,6 @@
 #include "app/correlinapp.h"
 
+#include "about/aboutdialog.h"
 #include "app/guarded.h"
 #include "app/mainframe.h"
 #include "app/resource.h"
@@ -50,7 +51,7 @@ BOOL AfxOleInit()
 
 COrrelinApp::COrrelinApp() : CWinApp(QStringLiteral("Orrelin"))
 {
-    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    MapCommand(ID_APP_ABOUT, [] { Guarded(kUnhandledError, [] { ShowAboutBox(); }); });
     MapCommand(ID_FILE_NEW, [this] { Guarded(kUnhandledError, [this] { OnFileNew(); }); });
     MapCommand(ID_FILE_OPEN, [this] { Guarded(kUnhandledError, [this] { OnFileOpen(); }); });
     MapCommand(ID_FILE_PRINT_SETUP, [this] { Guarded(kUnhandledError, [this] { OnFilePrintSetup(); }); });
@@ -184,10 +185,3 @@ BOOL COrrelinApp::PreTranslateMessage(QObject* target, QEvent* event)
     return CWinApp::PreTranslateMessage(target, event);
 }
 
-void COrrelinApp::OnAppAbout()
-{
-    Guarded(kUnhandledError, [] {
-        WndMessageBox(AfxGetMainWnd(), QStringLiteral("Orrelin %1").arg(QLatin1String(ORRELIN_VERSION)),
-                      QStringLiteral("About Orrelin"), MB_OK | MB_ICONINFORMATION);
-    });
-}

@@ -24,8 +24,6 @@ public:
     // that was active (store it back into m_pHiddenView to toggle).
     CView* SwitchView(CView* newView);
 
-    void OnAppAbout();
-
     // What the process returns when InitInstance returned FALSE: 0 for --help, --version,
     // /Register and /Unregister, 1 for any other start that ends there (one that failed,
     // or asked for what is not available).

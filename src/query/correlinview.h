@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/controls/staticctrl.h"
 #include "framework/formview.h"
 #include "query/columninfo.h"
 
@@ -12,11 +13,9 @@ class CComboBox;
 class CListCtrl;
 class COrrelinDoc;
 class CRichEditCtrl;
-class QLabel;
 class QPushButton;
 
 using CButton = QPushButton;
-using CStatic = QLabel;
 
 // The query workspace: the form of template 101 that owns the program's ODBC
 // environment and connection, lists the data sources, connects, runs statements and

@@ -304,14 +304,6 @@ TEST_F(MainFrameTest, PaneKeysDoNothing)
     EXPECT_TRUE(m_recorder.boxes.isEmpty());
 }
 
-TEST_F(MainFrameTest, AboutShowsTheVersion)
-{
-    EXPECT_TRUE(m_frame->SendCommand(ID_APP_ABOUT));
-    ASSERT_EQ(m_recorder.boxes.size(), 1);
-    EXPECT_EQ(m_recorder.boxes[0].text, QStringLiteral("Orrelin " ORRELIN_VERSION));
-    EXPECT_EQ(m_recorder.boxes[0].icon, MB_ICONINFORMATION);
-}
-
 TEST_F(MainFrameTest, LockIndicatorsShowOnlyWhatThePlatformTells)
 {
     m_frame->UpdateLockIndicators();

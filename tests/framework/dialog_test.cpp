@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -161,4 +162,61 @@ TEST_F(DialogTest, MissingTemplate)
     CDialog dialog(424242);
     EXPECT_EQ(dialog.DoModal(), -1);
     EXPECT_TRUE(answerer.opened.isEmpty());
+}
+
+namespace {
+
+constexpr UINT kPictureTemplate = 951;
+
+const QString kPictureTable = QStringLiteral(
+    "template\t951\tPicture\t200\t100\tMS Sans Serif\t8\tpopup,caption\n"
+    "picture\t1030\t\t7\t7\t80\t60\tblackframe,notify,clientedge\n"
+    "picture\t1031\t\t100\t7\t80\t60\tblackframe\n"
+    "static\t1032\tPlain text\t7\t80\t80\t8\tleft\n"
+    "static\t1033\tNotifying text\t100\t80\t80\t8\tleft,notify\n");
+
+class PictureDialog final : public CDialog {
+public:
+    PictureDialog() : CDialog(kPictureTemplate)
+    {
+        MapCommand(1030, [this] { ++m_nPictureClicks; });
+        MapCommand(1031, [this] { ++m_nOtherCommands; });
+        MapCommand(1033, [this] { ++m_nTextClicks; });
+    }
+    int m_nPictureClicks = 0;
+    int m_nTextClicks = 0;
+    int m_nOtherCommands = 0;
+    QList<Qt::MouseButton> m_presses;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_presses += event->button();
+        CDialog::mousePressEvent(event);
+    }
+};
+
+}  // namespace
+
+TEST(DialogStaticTest, NotifyingStaticsTakeTheirClicksOthersLetPressesThrough)
+{
+    CDialogTemplate::Register(kPictureTemplate, kPictureTable);
+    CDialogAnswerer answerer;
+    PictureDialog dialog;
+    answerer.answers += [](CDialog& d) {
+        const QPoint inside(10, 10);
+        QTest::mouseClick(d.GetDlgItem(1030), Qt::LeftButton, {}, inside);
+        QTest::mouseClick(d.GetDlgItem(1030), Qt::RightButton, {}, inside);
+        QTest::mouseClick(d.GetDlgItem(1033), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(d.GetDlgItem(1031), Qt::LeftButton, {}, inside);
+        QTest::mouseClick(d.GetDlgItem(1032), Qt::RightButton, {}, QPoint(3, 3));
+        d.EndDialog(IDOK);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    CDialogTemplate::Register(kPictureTemplate, QString());
+    EXPECT_EQ(dialog.m_nPictureClicks, 1);
+    EXPECT_EQ(dialog.m_nTextClicks, 1);
+    EXPECT_EQ(dialog.m_nOtherCommands, 0);
+    // Only the presses on the controls without the notify style reached the dialog.
+    EXPECT_EQ(dialog.m_presses, (QList<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton}));
 }

@@ -65,12 +65,12 @@ TEST_F(FormTest, ControlsHaveTheirKindsTextsAndStates)
         {int(ID_COLUMNS), "QPushButton", "&Columns...", true},
         {IDC_RUN, "QPushButton", "&Run", false},
         {IDC_CLEAR, "QPushButton", "&Clear", false},
-        {IDC_ROWS, "QLabel", "", true},
-        {IDC_COLUMNS, "QLabel", "", true},
+        {IDC_ROWS, "CStatic", "", true},
+        {IDC_COLUMNS, "CStatic", "", true},
         {IDC_RESULTS, "CListCtrl", nullptr, true},
         {IDC_MESSAGES, "CRichEditCtrl", "", true},
-        {IDC_TABLE_COUNT, "QLabel", "", true},
-        {IDC_SOURCE_COUNT, "QLabel", "", true},
+        {IDC_TABLE_COUNT, "CStatic", "", true},
+        {IDC_SOURCE_COUNT, "CStatic", "", true},
     };
     for (const auto& c : controls) {
         SCOPED_TRACE(c.id);

@@ -1,5 +1,6 @@
 #include "framework/dialogs/dialog.h"
 
+#include "framework/controls/staticctrl.h"
 #include "framework/dialogs/dataexchange.h"
 #include "framework/dialogs/dialoganswerer.h"
 #include "framework/dialogs/dialogtemplate.h"
@@ -50,6 +51,10 @@ bool CDialog::Build()
     for (QWidget* control : controls) {
         auto* button = qobject_cast<QAbstractButton*>(control);
         const int id = GetDlgCtrlId(control);
+        if (auto* notifying = qobject_cast<CStatic*>(control); notifying != nullptr && id != -1) {
+            connect(notifying, &CStatic::Clicked, this, [this, id] { OnChildButton(id); });
+            continue;
+        }
         if (button == nullptr || id == -1)
             continue;
         connect(button, &QAbstractButton::clicked, this, [this, id] {

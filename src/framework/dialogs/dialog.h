@@ -9,8 +9,9 @@ class CDataExchange;
 // A modal dialog built from a dialog template. The controls are made once, on the first
 // DoModal, before OnInitDialog; they live as long as the dialog object. The buttons with
 // the ids IDOK (1) and IDCANCEL (2) call OnOK and OnCancel (so do Return on the default
-// button, Escape and closing the window); every other button's click is routed as a
-// command with the button's id to the dialog's own command map.
+// button, Escape and closing the window); every other button's click, and the click
+// notification of a static control with the notify style, is routed as a command with the
+// control's id to the dialog's own command map.
 class CDialog : public QDialog, public CCmdTarget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CDialog)

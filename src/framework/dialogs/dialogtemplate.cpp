@@ -4,6 +4,7 @@
 #include "framework/exceptions.h"
 #include "framework/controls/listctrl.h"
 #include "framework/controls/richeditctrl.h"
+#include "framework/controls/staticctrl.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -92,7 +93,8 @@ Qt::Alignment TextAlignment(const DialogControl& c)
 
 QWidget* MakeStatic(const DialogControl& c, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new CStatic(parent);
+    label->SetNotify(c.HasStyle(QStringLiteral("notify")));
     label->setTextFormat(Qt::PlainText);
     label->setText(c.text);
     label->setAlignment(TextAlignment(c));
@@ -109,7 +111,8 @@ QWidget* MakeStatic(const DialogControl& c, QWidget* parent)
 
 QWidget* MakePicture(const DialogControl& c, QWidget* parent)
 {
-    auto* picture = new QLabel(parent);
+    auto* picture = new CStatic(parent);
+    picture->SetNotify(c.HasStyle(QStringLiteral("notify")));
     if (c.HasStyle(QStringLiteral("clientedge")) || c.HasStyle(QStringLiteral("modalframe")))
         picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     else if (c.HasStyle(QStringLiteral("blackframe")))

@@ -41,7 +41,8 @@ struct DialogControl {
 //   checkbox:    (none)
 //   radiobutton: (none; exclusive among the radio buttons of one group)
 //   static:      left (the default), right, center, staticedge (sunken frame), sunken,
-//                noprefix ('&' shown as is), notify (clicks go to the control)
+//                noprefix ('&' shown as is), notify (mouse presses go to the control, and a
+//                left-button press is its click notification, routed like a button's click)
 //   groupbox:    flat (a plain frame, no panel)
 //   edit:        password, readonly, border, clientedge, autohscroll, number, right, center
 //   richedit:    multiline, wantreturn (Return goes into the text), vscroll, hscroll (no
@@ -55,8 +56,8 @@ struct DialogControl {
 //   picture:     blackframe, clientedge, modalframe (a sunken border), notify
 //
 // Widgets: pushbutton QPushButton, checkbox QCheckBox, radiobutton QRadioButton, static
-// QLabel, groupbox QGroupBox, edit QLineEdit, richedit CRichEditCtrl, combobox CComboBox,
-// listbox QListWidget, listview CListCtrl, picture QLabel (a frame).
+// CStatic, groupbox QGroupBox, edit QLineEdit, richedit CRichEditCtrl, combobox CComboBox,
+// listbox QListWidget, listview CListCtrl, picture CStatic (a frame).
 class CDialogTemplate final {
 public:
     static CDialogTemplate Load(UINT id);  // throws CResourceException when missing
