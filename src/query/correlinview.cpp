@@ -6,6 +6,7 @@
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
 #include "framework/dialogs/dataexchange.h"
+#include "framework/cmdui.h"
 #include "framework/framewnd.h"
 #include "framework/controls/listctrl.h"
 #include "framework/messageservice.h"
@@ -31,6 +32,16 @@ QString ReadLastDatabase()
                                                   QString::fromLatin1(kProfileEntry))
                           : QString();
 }
+
+// A window larger than the form: the result list takes the extra height and width; the
+// query box, the Messages pane and their frames the extra width. The rest keeps its place.
+const QList<FormGrowth> kFormGrowth = {
+    {IDC_RESULTS, {}, Qt::Horizontal | Qt::Vertical},
+    {IDC_QUERY, {}, Qt::Horizontal},
+    {IDC_MESSAGES, {}, Qt::Horizontal},
+    {-1, QStringLiteral("Query Text"), Qt::Horizontal},
+    {-1, QStringLiteral("Messages"), Qt::Horizontal},
+};
 
 void WriteLastDatabase(const QString& name)
 {
@@ -67,7 +78,14 @@ COrrelinView::COrrelinView()
     m_bConnected = FALSE;
 
     MapCommand(IDC_ADD_DATASOURCE, [this] { OnAddDataSource(); });
-    MapCommand(IDC_RUN, [this] { OnRun(); });
+    SetFormGrowth(kFormGrowth);
+
+    // Also F5 and Ctrl+Enter, which run only when the button could be clicked.
+    MapCommand(IDC_RUN, [this] {
+        if (m_btnRun == nullptr || m_btnRun->isEnabled())
+            OnRun();
+    });
+    MapUpdate(IDC_RUN, [this](CCmdUI* ui) { ui->Enable(m_btnRun != nullptr && m_btnRun->isEnabled()); });
     MapCommand(IDC_RETURN_ALL_ROWS, [this] { OnReturnAllRows(); });
     MapCommand(IDC_CLEAR, [this] { OnClear(); });
     MapCommand(ID_COLUMNS, [this] { OnColumns(); });
@@ -123,6 +141,9 @@ void COrrelinView::OnInitialUpdate()
         connect(m_comboDataSources, &CComboBox::selChange, this, &COrrelinView::OnSelchangeDataSource,
                 Qt::UniqueConnection);
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,
+                Qt::UniqueConnection);
+        m_listResults->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_listResults, &QWidget::customContextMenuRequested, this, &COrrelinView::OnResultsContextMenu,
                 Qt::UniqueConnection);
 
         if (CFrameWnd* frame = GetParentFrame()) {

@@ -13,6 +13,8 @@ class CListCtrl;
 class COrrelinDoc;
 class CRichEditCtrl;
 class QLabel;
+class QMenu;
+class QPoint;
 class QPushButton;
 
 using CButton = QPushButton;
@@ -55,6 +57,15 @@ public:
     void OnRun();
     void RunQuery(const char* statement);
     static QString SqlTypeName(SQLSMALLINT type);
+
+    // the result list's context menu: copying rows, selecting all, exporting as CSV
+    void FillResultsMenu(QMenu& menu);
+    void OnResultsContextMenu(const QPoint& pos);
+    void CopyResults(bool headers);
+    void SelectAllResults();
+    void OnExportResults();
+    // Writes the whole result to `path` as CSV; FALSE (reported) when it could not.
+    BOOL ExportResults(const QString& path);
 
     // table shortcuts and query-text commands
     void FillTableList();
