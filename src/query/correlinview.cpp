@@ -5,8 +5,8 @@
 #include "catalog/tablelistset.h"
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
-#include "framework/dialogs/dataexchange.h"
 #include "framework/cmdui.h"
+#include "framework/dialogs/dataexchange.h"
 #include "framework/framewnd.h"
 #include "framework/controls/listctrl.h"
 #include "framework/messageservice.h"
@@ -78,8 +78,6 @@ COrrelinView::COrrelinView()
     m_bConnected = FALSE;
 
     MapCommand(IDC_ADD_DATASOURCE, [this] { OnAddDataSource(); });
-    SetFormGrowth(kFormGrowth);
-
     // Also F5 and Ctrl+Enter, which run only when the button could be clicked.
     MapCommand(IDC_RUN, [this] {
         if (m_btnRun == nullptr || m_btnRun->isEnabled())
@@ -90,6 +88,8 @@ COrrelinView::COrrelinView()
     MapCommand(IDC_CLEAR, [this] { OnClear(); });
     MapCommand(ID_COLUMNS, [this] { OnColumns(); });
     MapCommand(IDC_SPROCS, [this] { OnSprocs(); });
+
+    SetFormGrowth(kFormGrowth);
 }
 
 COrrelinView::~COrrelinView()
