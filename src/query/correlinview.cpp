@@ -142,6 +142,7 @@ void COrrelinView::OnInitialUpdate()
                 Qt::UniqueConnection);
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,
                 Qt::UniqueConnection);
+        m_editQuery->installEventFilter(this);
         m_listResults->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_listResults, &QWidget::customContextMenuRequested, this, &COrrelinView::OnResultsContextMenu,
                 Qt::UniqueConnection);
@@ -214,6 +215,17 @@ void COrrelinView::keyPressEvent(QKeyEvent* event)
     if (event != nullptr && !event->text().isEmpty() && !navigation.contains(event->text().at(0)) && !fromControl)
         AfxMessageBox(QStringLiteral("onchar"), MB_OK);
     CFormView::keyPressEvent(event);
+}
+
+bool COrrelinView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editQuery && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
+            return true;
+    }
+    return CFormView::eventFilter(watched, event);
 }
 
 void COrrelinView::OnSelchangeDataSource()

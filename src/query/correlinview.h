@@ -104,6 +104,8 @@ public:
 protected:
     void OnShowWindow(BOOL show, UINT status) override;
     void keyPressEvent(QKeyEvent* event) override;  // WM_CHAR on the form itself
+    // Ctrl+Enter in the query box is the run key only: while Run is disabled it does nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Connects to m_strDataSource; then the document's catalog and the Tables list, or an

@@ -178,6 +178,8 @@ TEST_F(WorkspaceTest, RunKeysDoNothingWhileRunIsDisabled)
     EXPECT_FALSE(IsEnabled(IDC_RUN));
     QTest::keyClick(view->m_editQuery, Qt::Key_F5);
     QTest::keyClick(view->m_editQuery, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(view->m_editQuery, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), QString());  // no line break either
     // Without the rule, Run's handler would say "Must Have SOMETHING In The Query TextBox!".
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
     EXPECT_EQ(view->m_listResults->GetHeaderItemCount(), 0);
