@@ -1,5 +1,6 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
-// and isql on the same data source, and how much memory the filled list holds.
+// and isql on the same data source, how much memory the filled list holds, and how long
+// exporting the listed result as CSV takes against the run.
 
 #include "barefetch.h"
 #include "benchdata.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("the view cannot connect to %1").arg(QString::fromLatin1(kDsn)));
     COrrelinView* view = host.View();
 
-    double runBare = 0, runIsql = 0, memoryText = 0;
+    double runBare = 0, runIsql = 0, memoryText = 0, exportRun = 0;
     for (const Size& size : sizes) {
         const QString sql = QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(size.table));
 
@@ -135,12 +137,25 @@ int main(int argc, char** argv)
                     bare.seconds, run, shown, isql);
         std::printf("%s rows: list holds %.1f MB for %.1f MB of text\n", size.label, memory / 1e6,
                     static_cast<double>(text) / 1e6);
+        const QString csv = folder.filePath(QStringLiteral("export.csv"));
+        QElapsedTimer exporting;
+        exporting.start();
+        if (!view->ExportResults(csv) || !recorder.boxes.isEmpty())
+            Fail(QStringLiteral("the export to %1 failed").arg(csv));
+        const double exported = static_cast<double>(exporting.nsecsElapsed()) / 1e9;
+        const double csvBytes = static_cast<double>(QFileInfo(csv).size());
+        QFile::remove(csv);
+
         runBare = shown / bare.seconds;
         runIsql = shown / isql;
         memoryText = memory / static_cast<double>(text);
+        exportRun = exported / shown;
         std::printf("%s run/bare %.3f\n%s run/isql %.3f\n%s memory/text %.3f\n", size.label, runBare, size.label,
                     runIsql, size.label, memoryText);
+        std::printf("%s rows: export %.3f s for %.1f MB of CSV\n%s export/run %.3f\n", size.label, exported,
+                    csvBytes / 1e6, size.label, exportRun);
     }
-    std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\n", runBare, runIsql, memoryText);
+    std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
+                exportRun);
     return 0;
 }

@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QStyle>
 
+#include <utility>
+
 CFormView::CFormView(UINT templateId) : m_nTemplateId(templateId) {}
 
 CFormView::~CFormView() = default;
@@ -37,7 +39,11 @@ BOOL CFormView::Create(const QString& windowName, UINT style, const QRect& rect,
     m_pForm = new QWidget;
     m_pForm->resize(m_formSize);
     const QList<QWidget*> controls = form.Build(m_pForm);
+    for (qsizetype i = 0; i < controls.size() && i < form.controls.size(); ++i)
+        m_templateControls.append({controls.at(i), form.controls.at(i).id, form.controls.at(i).text});
+    m_pForm->installEventFilter(this);
     m_pScrollArea->setWidget(m_pForm);
+    BindGrowth();
     m_pScrollArea->show();
     for (QWidget* control : controls) {
         auto* button = qobject_cast<QAbstractButton*>(control);
@@ -53,6 +59,57 @@ void CFormView::resizeEvent(QResizeEvent* event)
     CView::resizeEvent(event);
     if (m_pScrollArea != nullptr)
         m_pScrollArea->setGeometry(rect());
+}
+
+void CFormView::SetFormGrowth(const QList<FormGrowth>& rules)
+{
+    m_growthRules = rules;
+    BindGrowth();
+}
+
+void CFormView::BindGrowth()
+{
+    if (m_pForm == nullptr)
+        return;
+    // Back to the template's places before the rules change.
+    for (const Grower& g : std::as_const(m_growers))
+        g.control->setGeometry(g.templateRect);
+    m_growers.clear();
+    for (const FormGrowth& rule : std::as_const(m_growthRules)) {
+        for (const TemplateControl& c : std::as_const(m_templateControls)) {
+            const bool named = rule.id != -1 ? c.id == rule.id : (c.id == -1 && c.text == rule.text);
+            if (named && rule.grow != Qt::Orientations())
+                m_growers.append({c.control, c.control->geometry(), rule.grow});
+        }
+    }
+    // With rules, the scrolling area stretches the form over the whole view, never below
+    // the template's size; without, the form keeps that size.
+    const bool grows = !m_growers.isEmpty();
+    m_pForm->setMinimumSize(grows ? m_formSize : QSize());
+    m_pScrollArea->setWidgetResizable(grows);
+    if (!grows)
+        m_pForm->resize(m_formSize);
+    PlaceGrowers();
+}
+
+void CFormView::PlaceGrowers()
+{
+    const QSize extra = (m_pForm->size() - m_formSize).expandedTo(QSize(0, 0));
+    for (const Grower& g : std::as_const(m_growers)) {
+        QRect r = g.templateRect;
+        if (g.grow & Qt::Horizontal)
+            r.setWidth(r.width() + extra.width());
+        if (g.grow & Qt::Vertical)
+            r.setHeight(r.height() + extra.height());
+        g.control->setGeometry(r);
+    }
+}
+
+bool CFormView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pForm && event->type() == QEvent::Resize)
+        PlaceGrowers();
+    return CView::eventFilter(watched, event);
 }
 
 void CFormView::OnChildButton(int id)

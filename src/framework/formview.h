@@ -2,13 +2,27 @@
 
 #include "framework/view.h"
 
+#include <QList>
+#include <QRect>
+
 class CDataExchange;
 class QScrollArea;
 
+// How a control of a form follows a view larger than the template: the directions in
+// which it takes the extra size. A control is named by its id, or, having none, by its
+// template text. Controls without a rule keep their template place and size.
+struct FormGrowth {
+    int id = -1;
+    QString text;
+    Qt::Orientations grow;
+};
+
 // A view whose window is built from a dialog template. Child buttons route their clicks
 // as commands with the button's id through the view (then the document). The form keeps
-// its template size and scrolls when the view is smaller, so that every control can be
-// reached.
+// at least its template size and scrolls when the view is smaller, so that every control
+// can be reached; given growth rules, it fills a larger view and the controls named in
+// the rules grow with it (at the template's size every control is where the template
+// puts it).
 class CFormView : public CView {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CFormView)
@@ -38,14 +52,33 @@ public:
     UINT TemplateId() const { return m_nTemplateId; }
     // The form inside the view's scrolling area: it holds the controls (null until Create).
     QWidget* FormWidget() const { return m_pForm; }
+    // The rules for a larger view; set before or after Create.
+    void SetFormGrowth(const QList<FormGrowth>& rules);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Routes a click of the child button `id` as a command through OnCmdMsg.
     virtual void OnChildButton(int id);
 
 private:
+    struct Grower {
+        QWidget* control;
+        QRect templateRect;
+        Qt::Orientations grow;
+    };
+    void BindGrowth();
+    void PlaceGrowers();
+
     UINT m_nTemplateId;
+    QList<FormGrowth> m_growthRules;
+    QList<Grower> m_growers;
+    struct TemplateControl {
+        QWidget* control;
+        int id;
+        QString text;
+    };
+    QList<TemplateControl> m_templateControls;
     QSize m_formSize;
     QScrollArea* m_pScrollArea = nullptr;
     QWidget* m_pForm = nullptr;

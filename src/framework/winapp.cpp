@@ -22,10 +22,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
 CWinApp* g_pApp = nullptr;
+const char kSettingsSection[] = "Settings";
+const char kLastFolderEntry[] = "LastFolder";
 
 }  // namespace
 
@@ -320,19 +323,46 @@ BOOL CWinApp::DoPromptFileName(QString& fileName, const QString& title, BOOL ope
     if (filterExt.startsWith(QLatin1Char('.')))
         request.defaultSuffix = filterExt.mid(1);
 
+    return PromptForFile(request, fileName);
+}
+
+QString CWinApp::FileDialogFolder() const
+{
+    auto isFolder = [](const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); };
+    if (m_pDocTemplate != nullptr) {
+        if (const CDocument* doc = m_pDocTemplate->GetOnlyDocument(); doc != nullptr && !doc->GetPathName().isEmpty()) {
+            const QString folder = QFileInfo(doc->GetPathName()).absolutePath();
+            if (isFolder(folder))
+                return folder;
+        }
+    }
+    const QString last = GetProfileString(QString::fromLatin1(kSettingsSection), QString::fromLatin1(kLastFolderEntry));
+    if (isFolder(last))
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A dialog given a folder that does not exist would start in the working directory.
+    return isFolder(documents) ? documents : QDir::homePath();
+}
+
+BOOL CWinApp::PromptForFile(CFileDialogRequest request, QString& fileName)
+{
+    request.directory = FileDialogFolder();
     QString answer;
     if (s_fileDialogAnswerer) {
         answer = s_fileDialogAnswerer(request);
     } else if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         return FALSE;  // nobody could answer a real dialog
     } else {
-        QFileDialog dialog(AfxGetMainWnd(), title);
+        QFileDialog dialog(AfxGetMainWnd(), request.title);
         dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         dialog.setNameFilters(request.filters);
         dialog.setDefaultSuffix(request.defaultSuffix);
+        dialog.setDirectory(request.directory);
         if (!request.fileName.isEmpty())
-            dialog.selectFile(request.fileName);
+            dialog.selectFile(QFileInfo(request.fileName).isAbsolute()
+                                  ? request.fileName
+                                  : QDir(request.directory).filePath(request.fileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return FALSE;
         answer = dialog.selectedFiles().constFirst();
@@ -342,6 +372,8 @@ BOOL CWinApp::DoPromptFileName(QString& fileName, const QString& title, BOOL ope
     if (!request.open && !request.defaultSuffix.isEmpty() && QFileInfo(answer).suffix().isEmpty())
         answer += QLatin1Char('.') + request.defaultSuffix;
     fileName = answer;
+    WriteProfileString(QString::fromLatin1(kSettingsSection), QString::fromLatin1(kLastFolderEntry),
+                       QFileInfo(answer).absolutePath());
     return TRUE;
 }
 

@@ -28,6 +28,9 @@ struct CFileDialogRequest {
     QString fileName;           // proposed name (Save As)
     QStringList filters;        // "Orrel Files (*.orv)", "All Files (*)"
     QString defaultSuffix;      // "orv"
+    // Where the dialog starts: the current document's folder, else the folder last
+    // chosen in a file dialog (profile "Settings", "LastFolder"), else the documents folder.
+    QString directory;
 };
 
 // The application object: one per process. Its command map holds the application's
@@ -83,6 +86,10 @@ public:
     // s_fileDialogAnswerer answers instead of a dialog (an empty answer is Cancel).
     BOOL DoPromptFileName(QString& fileName, const QString& title, BOOL open, CDocTemplate* docTemplate);
     static std::function<QString(const CFileDialogRequest&)> s_fileDialogAnswerer;
+    // Shows a file dialog for `request` (its directory is filled in here); on a choice,
+    // `fileName` is the file and its folder is kept as the last one used.
+    BOOL PromptForFile(CFileDialogRequest request, QString& fileName);
+    QString FileDialogFolder() const;
 
     void OnFileNew();
     void OnFileOpen();

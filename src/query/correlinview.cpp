@@ -5,6 +5,7 @@
 #include "catalog/tablelistset.h"
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
+#include "framework/cmdui.h"
 #include "framework/dialogs/dataexchange.h"
 #include "framework/framewnd.h"
 #include "framework/controls/listctrl.h"
@@ -31,6 +32,16 @@ QString ReadLastDatabase()
                                                   QString::fromLatin1(kProfileEntry))
                           : QString();
 }
+
+// A window larger than the form: the result list takes the extra height and width; the
+// query box, the Messages pane and their frames the extra width. The rest keeps its place.
+const QList<FormGrowth> kFormGrowth = {
+    {IDC_RESULTS, {}, Qt::Horizontal | Qt::Vertical},
+    {IDC_QUERY, {}, Qt::Horizontal},
+    {IDC_MESSAGES, {}, Qt::Horizontal},
+    {-1, QStringLiteral("Query Text"), Qt::Horizontal},
+    {-1, QStringLiteral("Messages"), Qt::Horizontal},
+};
 
 void WriteLastDatabase(const QString& name)
 {
@@ -67,12 +78,19 @@ COrrelinView::COrrelinView()
     m_bConnected = FALSE;
 
     MapCommand(IDC_ADD_DATASOURCE, [this] { OnAddDataSource(); });
-    MapCommand(IDC_RUN, [this] { OnRun(); });
+    // Also F5 and Ctrl+Enter, which run only when the button could be clicked.
+    MapCommand(IDC_RUN, [this] {
+        if (m_btnRun == nullptr || m_btnRun->isEnabled())
+            OnRun();
+    });
+    MapUpdate(IDC_RUN, [this](CCmdUI* ui) { ui->Enable(m_btnRun != nullptr && m_btnRun->isEnabled()); });
     MapCommand(IDC_RETURN_ALL_ROWS, [this] { OnReturnAllRows(); });
     MapCommand(IDC_CLEAR, [this] { OnClear(); });
     MapCommand(ID_COLUMNS, [this] { OnColumns(); });
     MapCommand(IDC_SPROCS, [this] { OnSprocs(); });
     MapPrintCommands();
+
+    SetFormGrowth(kFormGrowth);
 }
 
 COrrelinView::~COrrelinView()
@@ -124,6 +142,10 @@ void COrrelinView::OnInitialUpdate()
         connect(m_comboDataSources, &CComboBox::selChange, this, &COrrelinView::OnSelchangeDataSource,
                 Qt::UniqueConnection);
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,
+                Qt::UniqueConnection);
+        m_editQuery->installEventFilter(this);
+        m_listResults->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_listResults, &QWidget::customContextMenuRequested, this, &COrrelinView::OnResultsContextMenu,
                 Qt::UniqueConnection);
 
         if (CFrameWnd* frame = GetParentFrame()) {
@@ -194,6 +216,17 @@ void COrrelinView::keyPressEvent(QKeyEvent* event)
     if (event != nullptr && !event->text().isEmpty() && !navigation.contains(event->text().at(0)) && !fromControl)
         AfxMessageBox(QStringLiteral("onchar"), MB_OK);
     CFormView::keyPressEvent(event);
+}
+
+bool COrrelinView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editQuery && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool isReturn = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (isReturn && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)
+            return true;
+    }
+    return CFormView::eventFilter(watched, event);
 }
 
 void COrrelinView::OnSelchangeDataSource()

@@ -13,6 +13,8 @@ class CComboBox;
 class CListCtrl;
 class COrrelinDoc;
 class CRichEditCtrl;
+class QMenu;
+class QPoint;
 class QPushButton;
 
 using CButton = QPushButton;
@@ -54,6 +56,15 @@ public:
     void OnRun();
     void RunQuery(const char* statement);
     static QString SqlTypeName(SQLSMALLINT type);
+
+    // the result list's context menu: copying rows, selecting all, exporting as CSV
+    void FillResultsMenu(QMenu& menu);
+    void OnResultsContextMenu(const QPoint& pos);
+    void CopyResults(bool headers);
+    void SelectAllResults();
+    void OnExportResults();
+    // Writes the whole result to `path` as CSV; FALSE (reported) when it could not.
+    BOOL ExportResults(const QString& path);
 
     // table shortcuts and query-text commands
     void FillTableList();
@@ -98,6 +109,8 @@ public:
 protected:
     void OnShowWindow(BOOL show, UINT status) override;
     void keyPressEvent(QKeyEvent* event) override;  // WM_CHAR on the form itself
+    // Ctrl+Enter in the query box is the run key only: while Run is disabled it does nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Connects to m_strDataSource; then the document's catalog and the Tables list, or an

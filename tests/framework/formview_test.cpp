@@ -8,6 +8,8 @@
 
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 constexpr UINT kForm = 960;
@@ -74,4 +76,54 @@ TEST_F(FormViewTest, MissingTemplateFailsTheCreation)
     QWidget pane;
     CFormView form(424243);
     EXPECT_FALSE(form.Create(QString(), 0, QRect(), &pane, 59648, nullptr));
+}
+
+TEST_F(FormViewTest, ControlsNamedInTheGrowthRulesFollowALargerView)
+{
+    CDialogTemplate::Register(kForm, kTable + QStringLiteral("groupbox\t-1\tFrame\t2\t2\t110\t60\t\n"
+                                                             "static\t-1\tFrame too\t5\t60\t40\t8\t\n"));
+    QWidget pane;
+    Form form;
+    ASSERT_TRUE(form.Create(QString(), 0, QRect(), &pane, 59648, nullptr));
+    const QSize size = form.FormSize();
+    pane.show();
+    form.show();
+    form.resize(size);
+    QWidget* box = nullptr;
+    QList<std::pair<QWidget*, QRect>> before;
+    for (QWidget* w : form.FormWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        before.append({w, w->geometry()});
+        if (w->metaObject()->className() == QByteArray("QGroupBox"))
+            box = w;
+    }
+    ASSERT_NE(box, nullptr);
+
+    // Set after the form is built; a rule naming no control changes nothing.
+    form.SetFormGrowth({{1031, {}, Qt::Horizontal}, {-1, QStringLiteral("Frame"), Qt::Horizontal | Qt::Vertical},
+                        {4711, {}, Qt::Vertical}});
+    const QSize extra(50, 30);
+    form.resize(size + extra);
+    EXPECT_EQ(form.FormWidget()->size(), size + extra);
+    for (const auto& [control, was] : before) {
+        SCOPED_TRACE(GetDlgCtrlId(control));
+        QRect expected = was;
+        if (control == form.GetDlgItem(1031))
+            expected.setWidth(was.width() + extra.width());
+        else if (control == box)
+            expected.setSize(was.size() + extra);
+        EXPECT_EQ(control->geometry(), expected);
+    }
+
+    // Smaller than the template: the form keeps the template's size and places, and scrolls.
+    form.resize(size - QSize(20, 20));
+    EXPECT_EQ(form.FormWidget()->size(), size);
+    for (const auto& [control, was] : before)
+        EXPECT_EQ(control->geometry(), was);
+
+    // Without rules the form keeps the template's size in a larger view.
+    form.SetFormGrowth({});
+    form.resize(size + extra);
+    EXPECT_EQ(form.FormWidget()->size(), size);
+    for (const auto& [control, was] : before)
+        EXPECT_EQ(control->geometry(), was);
 }

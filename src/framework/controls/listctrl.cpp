@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
 
@@ -265,6 +266,24 @@ void CListCtrl::BeginAppend()
 void CListCtrl::EndAppend()
 {
     m_pModel->EndAppend();
+}
+
+bool CListCtrl::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return true;
+    }
+    return QTableView::event(event);
+}
+
+void CListCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void CListCtrl::ApplyStyles()

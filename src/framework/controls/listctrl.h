@@ -76,6 +76,11 @@ public:
 
     CListModel* Model() const { return m_pModel; }
 
+protected:
+    // The copy key is left to the program's own Copy command: the list copies nothing itself.
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ApplyStyles();
 
