@@ -1,5 +1,6 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
-// and isql on the same data source, and how much memory the filled list holds.
+// and isql on the same data source, how much memory the filled list holds, and how long
+// Find takes to go through the whole list for a text that is not there.
 
 #include "barefetch.h"
 #include "benchdata.h"
@@ -8,6 +9,7 @@
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
+#include "document/correlindoc.h"
 #include "framework/messageservice.h"
 #include "query/correlinview.h"
 
@@ -20,6 +22,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,6 +60,28 @@ long long TextBytes(const CListCtrl* list)
         for (int c = 0; c < list->GetHeaderItemCount(); ++c)
             bytes += static_cast<long long>(model->CellUtf8(r, c).size());
     return bytes;
+}
+
+// Seconds of Find through every item of `list` in the text column, down from the top for
+// a text no cell holds: the median of a few searches.
+double FindSeconds(COrrelinDoc* doc, CListCtrl* list, CMessageRecorder& recorder)
+{
+    constexpr int kNoteColumn = 3;
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        list->SetSelectionMark(-1);
+        QElapsedTimer timer;
+        timer.start();
+        const int found = doc->FindInList(QStringLiteral("kx-q"), 0, kNoteColumn, FALSE, list);
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (found != -1 || recorder.boxes.size() != 1 || recorder.boxes.constFirst().text != "Search Text Was Not Found") {
+            std::fprintf(stderr, "orrelin_bench: Find did not go through the whole list\n");
+            std::exit(1);
+        }
+        recorder.Clear();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 [[noreturn]] void Fail(const QString& what)
@@ -101,7 +126,7 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("the view cannot connect to %1").arg(QString::fromLatin1(kDsn)));
     COrrelinView* view = host.View();
 
-    double runBare = 0, runIsql = 0, memoryText = 0;
+    double runBare = 0, runIsql = 0, memoryText = 0, findRun = 0;
     for (const Size& size : sizes) {
         const QString sql = QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(size.table));
 
@@ -130,17 +155,22 @@ int main(int argc, char** argv)
         if (isql < 0)
             Fail(error);
 
+        const double find = FindSeconds(host.Document(), view->m_listResults, recorder);
+
         const double memory = static_cast<double>(after - before);
         std::printf("%s rows: bare %.3f s, run %.3f s (%.3f s until painted), isql %.3f s\n", size.label,
                     bare.seconds, run, shown, isql);
         std::printf("%s rows: list holds %.1f MB for %.1f MB of text\n", size.label, memory / 1e6,
                     static_cast<double>(text) / 1e6);
+        std::printf("%s rows: find %.3f s through the list\n", size.label, find);
         runBare = shown / bare.seconds;
+        findRun = find / run;
         runIsql = shown / isql;
         memoryText = memory / static_cast<double>(text);
         std::printf("%s run/bare %.3f\n%s run/isql %.3f\n%s memory/text %.3f\n", size.label, runBare, size.label,
                     runIsql, size.label, memoryText);
     }
     std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\n", runBare, runIsql, memoryText);
+    std::printf("find/run %.3f\n", findRun);
     return 0;
 }
