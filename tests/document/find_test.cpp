@@ -43,6 +43,8 @@ const std::vector<const char*> kCells = {
     "ΣΊΣΥΦΟΣ",        // 11
     "Привет мир",     // 12
     "one  two",       // 13
+    "naïve CAT",      // 14
+    "Café",           // 15
 };
 
 QString Quoted(const char* text)
@@ -152,11 +154,12 @@ TEST_F(Find, TheSearchRules)
     StartWithCells();
     const SearchCase cases[] = {
         {"CaseIgnored", "abc", false, {8, 9, 10}},
-        {"AnywhereInTheText", "cat", false, {1, 2, 3, 4, 5, 6, 7}},
-        {"WholeWordsDelimitedByBlanksOnly", "cat", true, {1, 2, 3, 4}},
+        {"AnywhereInTheText", "cat", false, {1, 2, 3, 4, 5, 6, 7, 14}},
+        {"WholeWordsDelimitedByBlanksOnly", "cat", true, {1, 2, 3, 4, 14}},
         {"UpperCaseKeyWholeWord", "CAT FOOD", true, {2, 3}},
         {"TrailingBlankKept", "abc ", false, {10}},
         {"TrailingBlankKeptWholeWord", "ABC ", true, {10}},
+        {"AccentedLatin", "CAFé", false, {15}},
         {"GreekWithAccents", "σίσυφος", false, {11}},
         {"CyrillicWholeWordAtTheEnd", "МИР", true, {12}},
         {"CyrillicWholeWordAtTheStart", "привет", true, {12}},
@@ -175,6 +178,8 @@ TEST_F(Find, UpwardFromTheLastItemReachesTheFirst)
     StartWithCells();
     view->m_listResults->SetSelectionMark(int(kCells.size()) - 1);
     EXPECT_EQ(Walk("abc", 1, false), (std::vector<int>{10, 9, 8, 0}));
+    view->m_listResults->SetSelectionMark(int(kCells.size()) - 1);
+    EXPECT_EQ(Walk("cat", 1, true), (std::vector<int>{14, 4, 3, 2, 1, 0}));
     // With no selection mark, up from the first item finds nothing.
     view->m_listResults->SetSelectionMark(-1);
     EXPECT_EQ(Walk("abc", 1, false), std::vector<int>{});
