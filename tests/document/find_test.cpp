@@ -188,10 +188,14 @@ TEST_F(Find, UpwardFromTheLastItemReachesTheFirst)
 TEST_F(Find, AStaleSelectionMarkPastTheEndSearchesUpFromTheLastItem)
 {
     StartWithCells();
-    view->m_listResults->SetSelectionMark(500);
-    EXPECT_EQ(Walk("   ", 1, false), std::vector<int>{});
-    view->m_listResults->SetSelectionMark(500);
+    CListCtrl* list = view->m_listResults;
+    // An empty text is in every cell: the first item examined is the one found, and it
+    // is an item of the list.
+    list->SetSelectionMark(500);
+    EXPECT_EQ(doc->FindInList("", 1, 0, FALSE, list), int(kCells.size()) - 1);
+    list->SetSelectionMark(500);
     EXPECT_EQ(Walk("ABC", 1, false), (std::vector<int>{10, 9, 8, 0}));
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('|').toStdString();
 }
 
 TEST_F(Find, RepeatedFindsWalkTheMatchesAndStopAtTheLast)
