@@ -7,6 +7,7 @@
 #include "app/resource.h"
 #include "document/correlindoc.h"
 #include "framework/afxres.h"
+#include "framework/cmdui.h"
 #include "framework/controls/richeditctrl.h"
 #include "query/correlinview.h"
 
@@ -174,6 +175,27 @@ TEST_F(EditCommands, FileAndPrintCommandsOnlyWhileTheQueryViewShows)
     Trigger(ID_SWITCH_VIEWS);
     for (UINT id : ids)
         EXPECT_TRUE(IsEnabled(id)) << id;
+}
+
+// An automation start makes the document without views: the commands act on nothing and
+// stay off (Copy and Cut decide nothing), rather than reach for a query box that is not there.
+TEST(EditCommandsWithoutViews, DoNothingAndStayOff)
+{
+    CMessageRecorder recorder;
+    COrrelinDoc doc;
+    for (UINT id : {ID_EDIT_UNDO, ID_EDIT_PASTE, ID_EDIT_FIND, ID_FILE_NEW, ID_FILE_PRINT}) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(doc.OnCmdMsg(id, &ui)) << id;
+        EXPECT_TRUE(ui.m_bEnableChanged && !ui.m_bEnabled) << id;
+    }
+    for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT}) {
+        CCmdUI ui(id);
+        EXPECT_TRUE(doc.OnCmdMsg(id, &ui)) << id;
+        EXPECT_FALSE(ui.m_bEnableChanged) << id;
+    }
+    for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_UNDO, ID_EDIT_PASTE, ID_EDIT_FIND})
+        EXPECT_TRUE(doc.OnCmdMsg(id, nullptr)) << id;
+    EXPECT_TRUE(recorder.boxes.isEmpty());
 }
 
 }  // namespace
