@@ -1,4 +1,5 @@
-// The document's command map, and its commands for view switching and the catalog lists.
+// The document's commands: view switching, the catalog lists, and the framework's
+// mail command.
 
 #include "document/correlindoc.h"
 
