@@ -21,6 +21,7 @@ public:
     // The view's own initial update, then its Connect to `dsn`.
     bool Connect(const QString& dsn);
     COrrelinView* View() const { return m_pView; }
+    COrrelinDoc* Document() const { return m_pDoc.get(); }
 
 private:
     std::unique_ptr<CWinApp> m_pApp;

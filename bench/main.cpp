@@ -1,6 +1,7 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
-// exporting the listed result as CSV takes against the run.
+// exporting the listed result as CSV takes against the run, and how long Find takes to go
+// through the whole list for a text that is not there.
 
 #include "barefetch.h"
 #include "benchdata.h"
@@ -9,6 +10,7 @@
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
+#include "document/correlindoc.h"
 #include "framework/messageservice.h"
 #include "query/correlinview.h"
 
@@ -22,6 +24,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -59,6 +62,28 @@ long long TextBytes(const CListCtrl* list)
         for (int c = 0; c < list->GetHeaderItemCount(); ++c)
             bytes += static_cast<long long>(model->CellUtf8(r, c).size());
     return bytes;
+}
+
+// Seconds of Find through every item of `list` in the text column, down from the top for
+// a text no cell holds: the median of a few searches.
+double FindSeconds(COrrelinDoc* doc, CListCtrl* list, CMessageRecorder& recorder)
+{
+    constexpr int kNoteColumn = 3;
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        list->SetSelectionMark(-1);
+        QElapsedTimer timer;
+        timer.start();
+        const int found = doc->FindInList(QStringLiteral("kx-q"), 0, kNoteColumn, FALSE, list);
+        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        if (found != -1 || recorder.boxes.size() != 1 || recorder.boxes.constFirst().text != "Search Text Was Not Found") {
+            std::fprintf(stderr, "orrelin_bench: Find did not go through the whole list\n");
+            std::exit(1);
+        }
+        recorder.Clear();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 [[noreturn]] void Fail(const QString& what)
@@ -103,7 +128,7 @@ int main(int argc, char** argv)
         Fail(QStringLiteral("the view cannot connect to %1").arg(QString::fromLatin1(kDsn)));
     COrrelinView* view = host.View();
 
-    double runBare = 0, runIsql = 0, memoryText = 0, exportRun = 0;
+    double runBare = 0, runIsql = 0, memoryText = 0, exportRun = 0, findRun = 0;
     for (const Size& size : sizes) {
         const QString sql = QStringLiteral("SELECT * FROM %1").arg(QString::fromLatin1(size.table));
 
@@ -132,6 +157,8 @@ int main(int argc, char** argv)
         if (isql < 0)
             Fail(error);
 
+        const double find = FindSeconds(host.Document(), view->m_listResults, recorder);
+
         const double memory = static_cast<double>(after - before);
         std::printf("%s rows: bare %.3f s, run %.3f s (%.3f s until painted), isql %.3f s\n", size.label,
                     bare.seconds, run, shown, isql);
@@ -145,8 +172,9 @@ int main(int argc, char** argv)
         const double exported = static_cast<double>(exporting.nsecsElapsed()) / 1e9;
         const double csvBytes = static_cast<double>(QFileInfo(csv).size());
         QFile::remove(csv);
-
+        std::printf("%s rows: find %.3f s through the list\n", size.label, find);
         runBare = shown / bare.seconds;
+        findRun = find / run;
         runIsql = shown / isql;
         memoryText = memory / static_cast<double>(text);
         exportRun = exported / shown;
@@ -157,5 +185,6 @@ int main(int argc, char** argv)
     }
     std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
                 exportRun);
+    std::printf("find/run %.3f\n", findRun);
     return 0;
 }

@@ -8,6 +8,7 @@
 
 class CCmdUI;
 class CColumnInfoSet;
+class CListCtrl;
 class COrrelinView;
 class CProcedureSet;
 class CStatisticsSet;
@@ -49,6 +50,22 @@ public:
     void OnStatistics();                      // 32775
     void OnUpdateTables(CCmdUI* ui);          // 32771 and 32772
     void OnUpdateSwitchViews(CCmdUI* ui);     // 32777
+    // edit commands: they act on the query box whichever control has the focus
+    void OnEditCopy();                        // 57634
+    void OnEditCut();                         // 57635
+    void OnEditUndo();                        // 57643
+    void OnEditPaste();                       // 57637
+    void OnUpdateEditCopy(CCmdUI* ui);        // 57634 and 57635
+    void OnUpdateEditUndo(CCmdUI* ui);
+    void OnUpdateEditPaste(CCmdUI* ui);
+    // New, Open, Save, Save As, Print Setup, Print Query and Print Preview
+    void OnUpdateFileCommands(CCmdUI* ui);
+    // Find in the list of the view that is showing
+    void OnFind();                            // 32778
+    void OnUpdateFind(CCmdUI* ui);
+    // The index of the next item, after (direction 0) or before (1) the selection mark,
+    // whose text in `column` holds `text`, case ignored; -1 (and a message) when none.
+    int FindInList(QString text, int direction, int column, BOOL wholeWord, CListCtrl* list);
 
     CDatabase m_database;
     CTableListSet* m_pTableListSet = nullptr;
@@ -71,6 +88,9 @@ public:
 private:
     // The document's command map.
     void MapCommands();
+    // The list Find searches: the result list while the query view shows, else the table
+    // properties view's; null when that view does not exist.
+    CListCtrl* ListToSearch() const;
     // Shows the hidden view in place of the showing one; nothing when there is none.
     void SwapViews();
     // Closes and destroys every catalog set (pointers null).

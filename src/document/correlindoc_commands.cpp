@@ -30,7 +30,20 @@ void COrrelinDoc::MapCommands()
     MapUpdate(ID_TABLES, [this](CCmdUI* ui) { OnUpdateTables(ui); });
     MapCommand(ID_SWITCH_VIEWS, [this] { OnQueryView(); });
     MapUpdate(ID_SWITCH_VIEWS, [this](CCmdUI* ui) { OnUpdateSwitchViews(ui); });
+    MapUpdate(ID_EDIT_COPY, [this](CCmdUI* ui) { OnUpdateEditCopy(ui); });
+    MapUpdate(ID_EDIT_CUT, [this](CCmdUI* ui) { OnUpdateEditCopy(ui); });
+    MapCommand(ID_EDIT_COPY, [this] { OnEditCopy(); });
+    MapCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    MapCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
+    MapUpdate(ID_EDIT_UNDO, [this](CCmdUI* ui) { OnUpdateEditUndo(ui); });
+    MapUpdate(ID_EDIT_PASTE, [this](CCmdUI* ui) { OnUpdateEditPaste(ui); });
+    MapCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    for (UINT id : {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_FILE_SAVE,
+                    ID_FILE_SAVE_AS})
+        MapUpdate(id, [this](CCmdUI* ui) { OnUpdateFileCommands(ui); });
     MapUpdate(ID_VIEW_QUERYVIEW, [this](CCmdUI* ui) { OnUpdateTables(ui); });
+    MapCommand(ID_EDIT_FIND, [this] { OnFind(); });
+    MapUpdate(ID_EDIT_FIND, [this](CCmdUI* ui) { OnUpdateFind(ui); });
     MapCommand(ID_FILE_SEND_MAIL, [this] { Guarded(kUnhandledErrorDoc, [this] { OnFileSendMail(); }); });
     MapUpdate(ID_FILE_SEND_MAIL, [this](CCmdUI* ui) { OnUpdateFileSendMail(ui); });
 }

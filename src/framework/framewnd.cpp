@@ -12,7 +12,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QResizeEvent>
@@ -325,6 +327,31 @@ QAction* CFrameWnd::Action(UINT id)
     });
     UpdateAction(id, action);
     return action;
+}
+
+BOOL CFrameWnd::PreTranslateMessage(QObject* target, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return FALSE;
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (widget == nullptr)
+        widget = QApplication::focusWidget();
+    if (widget == nullptr || widget->window() != this)
+        return FALSE;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    // The same key on the keypad (Insert, Delete with Num Lock off) is the same accelerator.
+    const QKeySequence pressed(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (!it.value()->shortcuts().contains(pressed))
+            continue;
+        const UINT id = it.key();
+        QAction* action = it.value();
+        // A text box would take its own edit keys; the command goes first.
+        if (UpdateAction(id, action))
+            SendCommand(id);
+        return TRUE;
+    }
+    return FALSE;
 }
 
 QStatusBar* CFrameWnd::GetStatusBar() const

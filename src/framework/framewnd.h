@@ -62,6 +62,12 @@ public:
     // Runs the update pass whenever `menu` is about to show.
     void ConnectMenuUpdates(QMenu* menu);
 
+    // The frame's accelerators come before the control with the focus, as the keys of
+    // its actions: a key press for a widget of this window that one of them carries runs
+    // that command when it is enabled, and is eaten either way (TRUE). CWinApp offers
+    // every key press here.
+    virtual BOOL PreTranslateMessage(QObject* target, QEvent* event);
+
     // The action of command `id` (made on first use, added to the frame so that its
     // shortcut works; status tip and tooltip from the string table).
     QAction* Action(UINT id);

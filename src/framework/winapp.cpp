@@ -174,9 +174,14 @@ int CWinApp::Run()
     return ExitInstance();
 }
 
-BOOL CWinApp::PreTranslateMessage(QObject*, QEvent*)
+BOOL CWinApp::PreTranslateMessage(QObject* target, QEvent* event)
 {
-    return FALSE;
+    // The accelerators of the frame the key is for.
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (widget == nullptr)
+        widget = QApplication::focusWidget();
+    auto* frame = widget != nullptr ? qobject_cast<CFrameWnd*>(widget->window()) : nullptr;
+    return frame != nullptr ? frame->PreTranslateMessage(target, event) : FALSE;
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info)

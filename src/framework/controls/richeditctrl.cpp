@@ -214,6 +214,11 @@ void CRichEditCtrl::Paste()
     paste();
 }
 
+BOOL CRichEditCtrl::CanPaste() const
+{
+    return canPaste() ? TRUE : FALSE;
+}
+
 void CRichEditCtrl::GetSel(long& start, long& end) const
 {
     const QTextCursor cursor = textCursor();

@@ -39,6 +39,8 @@ public:
     void Cut();
     void Copy();
     void Paste();
+    // Whether Paste would insert something: the box takes text and the clipboard has some.
+    BOOL CanPaste() const;
     void GetSel(long& start, long& end) const;
     void SetSel(long start, long end);
     void SetReadOnly(BOOL readOnly = TRUE);
