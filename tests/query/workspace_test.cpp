@@ -223,19 +223,16 @@ TEST_F(WorkspaceTest, CtrlCInTheListIsLeftToTheCopyCommand)
     view->m_listResults->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     QApplication::clipboard()->clear();
     QAction* copy = frame->Action(ID_EDIT_COPY);
-    int copies = 0;
-    QObject::connect(copy, &QAction::triggered, copy, [&copies] { ++copies; });
 
     // The command is disabled: the key reaches the list, which copies nothing of its own.
     copy->setEnabled(false);
     QTest::keyClick(view->m_listResults, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(copies, 0);
     EXPECT_EQ(QApplication::clipboard()->text(), QString());
-    // Enabled, the command takes the key from the list.
+    // Enabled, the command takes the key from the list: the query box's selection is copied.
+    view->m_editQuery->SetSel(0, 6);
     copy->setEnabled(true);
     QTest::keyClick(view->m_listResults, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(copies, 1);
-    EXPECT_NE(QApplication::clipboard()->text(), QStringLiteral("1"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("SELECT"));
 }
 
 TEST_F(WorkspaceTest, MenuEntriesFollowTheResult)
