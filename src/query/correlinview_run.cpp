@@ -4,6 +4,7 @@
 
 #include "app/guarded.h"
 #include "framework/framewnd.h"
+#include "framework/controls/combobox.h"
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
 #include "framework/messageservice.h"
@@ -11,18 +12,25 @@
 #include "framework/waitcursor.h"
 #include "query/fetchprogress.h"
 #include "query/odbctext.h"
+#include "query/runlock.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -83,23 +91,63 @@ private:
     int m_nDepth;
 };
 
-// The rows appended to the list are announced to it once, at the end of the run.
-class ListAppend final {
+// The rows a worker appends to the list while the run goes on; announced to the list's
+// views as they arrive, and once more at the end.
+class SharedAppend final {
 public:
-    explicit ListAppend(CListCtrl* list) : m_pList(list) { m_pList->BeginAppend(); }
-    ~ListAppend() { End(); }
-    ListAppend(const ListAppend&) = delete;
-    ListAppend& operator=(const ListAppend&) = delete;
+    explicit SharedAppend(CListModel& list) : m_pList(&list) { m_pList->BeginSharedAppend(); }
+    ~SharedAppend() { End(); }
+    SharedAppend(const SharedAppend&) = delete;
+    SharedAppend& operator=(const SharedAppend&) = delete;
     void End()
     {
         if (m_pList != nullptr)
-            m_pList->EndAppend();
+            m_pList->EndSharedAppend();
         m_pList = nullptr;
     }
 
 private:
-    CListCtrl* m_pList;
+    CListModel* m_pList;
 };
+
+// The run's driver calls that may take long (preparing, executing, fetching) are made on a
+// thread of their own while the window goes on answering in a local event loop, as under
+// a modal progress dialog. Returns once `work` has returned, throwing what it threw;
+// `tick` runs on this thread every few tens of milliseconds meanwhile.
+constexpr int kTickMs = 40;
+
+void WaitForWork(const std::function<void()>& work, const std::function<void()>& tick = {})
+{
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    QTimer ticker;
+    if (tick) {
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&tick] { tick(); });
+        ticker.start(kTickMs);
+    }
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The loop also ends when the application is told to quit: the work is waited for
+    // all the same, the window still answering.
+    while (!done.load())
+        loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QString CancelledText(int rows)
+{
+    return rows == 1 ? QStringLiteral("Cancelled after 1 row.") : QStringLiteral("Cancelled after %1 rows.").arg(rows);
+}
 
 // Length of `text` (n bytes) without a trailing incomplete UTF-8 sequence.
 size_t CutAtCharacter(const char* text, size_t n)
@@ -392,6 +440,33 @@ void COrrelinView::RunQuery(const char* statement)
         for (int i = 0; i < headerItems; ++i)
             m_listResults->DeleteColumn(0);
 
+        // Cancelling asks the driver to stop the statement it is executing (from this
+        // thread: the worker is never stopped from outside) and the fetch loop to stop before
+        // the next row. A fetch in progress is waited for: some drivers close the cursor on a
+        // cancel, which must not happen under a fetch.
+        std::atomic<bool> cancelled{false};
+        bool inDriver = false;
+        const RunLock lock(GetParentFrame(),
+                           std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
+                            m_btnReturnAll, m_editQuery, m_btnRun},
+                           [&] {
+                               cancelled.store(true);
+                               if (inDriver && stmt.Get() != SQL_NULL_HSTMT)
+                                   SQLCancel(stmt.Get());
+                           });
+        // A call that may take long, made while the window answers.
+        const auto inWorker = [&](const std::function<void()>& call, bool cancellable,
+                                  const std::function<void()>& tick = {}) {
+            inDriver = cancellable;
+            try {
+                WaitForWork(call, tick);
+            } catch (...) {
+                inDriver = false;
+                throw;
+            }
+            inDriver = false;
+        };
+
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {
             stmt.Free();
@@ -402,7 +477,7 @@ void COrrelinView::RunQuery(const char* statement)
         }
 
         // An early look at the statement; it is never executed in this form.
-        rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS);
+        inWorker([&] { rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS); }, true);
         if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO) {
             ShowDiagnostics(rc, QString::fromLatin1(kQueryError), SQL_HANDLE_STMT, stmt.Get());
             wait.Resume();
@@ -434,7 +509,17 @@ void COrrelinView::RunQuery(const char* statement)
             }
         }
 
-        rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS);
+        if (!cancelled.load())
+            inWorker([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); }, true);
+        if (cancelled.load() && IsOdbcFailure(rc)) {
+            ShowDiagnostics(rc, CancelledText(0) + u'\n', SQL_HANDLE_STMT, stmt.Get());
+            return;
+        }
+        if (cancelled.load() && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA) {
+            // Cancelled before the statement was sent, or the driver finished it anyway.
+            m_editMessages->SetWindowText(CancelledText(0));
+            return;
+        }
         if (static_cast<SQLSMALLINT>(rc) == SQL_NO_DATA) {
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
@@ -520,32 +605,46 @@ void COrrelinView::RunQuery(const char* statement)
         int rows = 0;
         SQLRETURN failedFetch = SQL_SUCCESS;
         if (columns > 0) {
-            ListAppend append(m_listResults);
+            CListModel& list = *m_listResults->Model();
+            SharedAppend append(list);
             FetchProgress progress(GetParentFrame());
             CellReader reader(stmt.Get());
-            // Each row becomes one list item, its cells read straight into the list's storage.
-            CListModel& list = *m_listResults->Model();
-            for (;;) {
-                rc = SQLFetch(stmt.Get());
-                const auto fetched = static_cast<SQLSMALLINT>(rc);
-                if (fetched == SQL_NO_DATA)
-                    break;
-                if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-                    failedFetch = rc;
-                    break;
-                }
-                ++rows;
-                list.BeginRow(columns);
-                for (int k = 1; k <= columns; ++k) {
-                    char* out = list.CellSpace(room[k]);
-                    list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
-                }
-                list.EndRow();
-                progress.Step(rows);
-            }
+            // Each row becomes one list item, its cells read straight into the list's
+            // storage by the worker; this thread shows the rows as they arrive.
+            inWorker(
+                [&] {
+                    while (!cancelled.load(std::memory_order_relaxed)) {
+                        rc = SQLFetch(stmt.Get());
+                        const auto fetched = static_cast<SQLSMALLINT>(rc);
+                        if (fetched == SQL_NO_DATA)
+                            break;
+                        if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+                            failedFetch = rc;
+                            break;
+                        }
+                        list.BeginRow(columns);
+                        for (int k = 1; k <= columns; ++k) {
+                            char* out = list.CellSpace(room[k]);
+                            list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
+                        }
+                        list.EndRow();
+                        ++rows;
+                    }
+                },
+                false,
+                [&] {
+                    list.Flush();
+                    progress.Show(list.RowCountAll());
+                });
             append.End();
         }
-        if (failedFetch != SQL_SUCCESS) {
+        if (cancelled.load()) {
+            // The rows fetched so far stay listed and counted.
+            if (IsOdbcFailure(failedFetch))
+                ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());
+            else
+                m_editMessages->SetWindowText(CancelledText(rows));
+        } else if (failedFetch != SQL_SUCCESS) {
             // The list is partial: say so, with the driver's reasons.
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
         }
