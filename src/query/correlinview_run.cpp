@@ -343,7 +343,181 @@ private:
     SQLLEN m_indicator = 0;  // of the last text read
 };
 
+// The text of a cell read as SQL_C_CHAR into a kCellSize buffer, as CellReader forms it.
+size_t TextLength(const char* text, SQLLEN indicator)
+{
+    if (indicator >= 0 && indicator < kCellSize)
+        return strnlen(text, static_cast<size_t>(indicator));
+    const size_t length = strnlen(text, static_cast<size_t>(kCellSize - 1));
+    return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(text, length) : length;
+}
+
+// Rows fetched a rowset at a time into bound buffers of the same C types and sizes as the
+// per-cell reads, each cell then formed exactly as CellReader forms it. Kept to a few MB
+// of buffers whatever the number of columns.
+class BlockReader final {
+public:
+    static constexpr size_t kBufferBytes = size_t(4) << 20;
+    static constexpr SQLULEN kMaxRows = 1000;
+
+    explicit BlockReader(SQLHSTMT statement) : m_hStmt(statement) {}
+    ~BlockReader() { Unbind(); }
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    // Binds the columns for rowsets; false when the driver refuses a row array or a
+    // column, or a column's values may not fit a buffer (then the statement is as before).
+    bool Bind(const std::vector<CellKind>& kinds)
+    {
+        const size_t columns = kinds.size() - 1;
+        size_t rowBytes = 0;
+        m_columns.assign(kinds.size(), Column{});
+        for (size_t k = 1; k <= columns; ++k) {
+            Column& c = m_columns[k];
+            c.kind = kinds[k];
+            switch (c.kind) {
+            case CellKind::Double:
+                c.type = SQL_C_DOUBLE;
+                c.size = sizeof(double);
+                break;
+            case CellKind::Integer:
+            case CellKind::UnsignedInteger:
+                c.type = SQL_C_ULONG;
+                c.size = sizeof(SQLUINTEGER);
+                break;
+            case CellKind::Decimal:
+                return false;  // its text may be longer than any buffer, and is then read in pieces
+            default:
+                c.type = SQL_C_CHAR;
+                c.size = static_cast<size_t>(kCellSize);
+                break;
+            }
+            rowBytes += c.size + sizeof(SQLLEN);
+        }
+        const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
+        if (columns == 0 || rows < 2)
+            return false;
+        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            return false;
+        }
+        m_bArraySet = true;
+        // A driver may have taken a smaller size.
+        SQLULEN taken = 0;
+        if (Failed(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken < 2 || taken > rows)
+            return Refused();
+        m_nRows = taken;
+        m_status.assign(m_nRows, SQL_ROW_NOROW);
+        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0))
+            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_nFetched, 0)))
+            return Refused();
+        for (size_t k = 1; k <= columns; ++k) {
+            Column& c = m_columns[k];
+            c.data.assign(c.size * m_nRows, 0);
+            c.indicators.assign(m_nRows, 0);
+            m_bBound = true;
+            if (Failed(SQLBindCol(m_hStmt, static_cast<SQLUSMALLINT>(k), c.type, c.data.data(),
+                                  static_cast<SQLLEN>(c.size), c.indicators.data())))
+                return Refused();
+        }
+        return true;
+    }
+
+    // Fetches the next rowset: the code of SQLFetch; Rows() of them were fetched.
+    SQLRETURN Fetch()
+    {
+        m_nFetched = 0;
+        return SQLFetch(m_hStmt);
+    }
+    size_t Rows() const { return std::min<size_t>(m_nFetched, m_nRows); }
+    SQLUSMALLINT Status(size_t row) const { return m_status[row]; }
+
+    // Writes the text of cell (row, column) at `out` (room for RoomFor(kind) bytes);
+    // returns its length.
+    size_t Cell(size_t row, size_t column, char* out) const
+    {
+        const Column& c = m_columns[column];
+        const SQLLEN indicator = c.indicators[row];
+        if (indicator == SQL_NULL_DATA)
+            return 0;
+        const char* value = c.data.data() + row * c.size;
+        switch (c.kind) {
+        case CellKind::Double: {
+            double v;
+            std::memcpy(&v, value, sizeof v);
+            const auto done = std::to_chars(out, out + kNumberSize, v, std::chars_format::fixed, 2);
+            return static_cast<size_t>(done.ptr - out);
+        }
+        case CellKind::Integer:
+        case CellKind::UnsignedInteger: {
+            uint32_t bits;
+            std::memcpy(&bits, value, sizeof bits);
+            const auto done = c.kind == CellKind::UnsignedInteger
+                                  ? std::to_chars(out, out + kIntegerSize, bits)
+                                  : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
+            return static_cast<size_t>(done.ptr - out);
+        }
+        case CellKind::Bit: {
+            const size_t length = TextLength(value, indicator);
+            const bool no = (length == 1 && value[0] == '0') || (indicator == 1 && value[0] == '\0');
+            std::memcpy(out, no ? "No" : "Yes", 3);
+            return no ? 2 : 3;
+        }
+        default: {
+            const size_t length = TextLength(value, indicator);
+            std::memcpy(out, value, length);
+            return length;
+        }
+        }
+    }
+
+private:
+    struct Column {
+        CellKind kind = CellKind::Text;
+        SQLSMALLINT type = SQL_C_CHAR;
+        size_t size = 0;
+        std::vector<char> data;
+        std::vector<SQLLEN> indicators;
+    };
+
+    bool Refused()
+    {
+        Unbind();
+        return false;
+    }
+
+    void Unbind()
+    {
+        if (m_bBound)
+            SQLFreeStmt(m_hStmt, SQL_UNBIND);
+        if (m_bArraySet) {
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        }
+        m_bBound = m_bArraySet = false;
+    }
+
+    SQLHSTMT m_hStmt;
+    std::vector<Column> m_columns;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_nRows = 0;
+    SQLULEN m_nFetched = 0;
+    bool m_bArraySet = false;
+    bool m_bBound = false;
+};
+
 }  // namespace
+
+namespace {
+std::atomic<bool> g_bRowArrayFetch{true};
+}
+
+void SetRowArrayFetch(bool enabled)
+{
+    g_bRowArrayFetch.store(enabled);
+}
 
 // The C run time's formatting: "%.2f" rounds the exact binary value (-0.125 gives -0.12),
 // where Qt's own formatting would round half away from zero.
@@ -609,27 +783,66 @@ void COrrelinView::RunQuery(const char* statement)
             SharedAppend append(list);
             FetchProgress progress(GetParentFrame());
             CellReader reader(stmt.Get());
-            // Each row becomes one list item, its cells read straight into the list's
+            BlockReader block(stmt.Get());
+            const bool bound = g_bRowArrayFetch && block.Bind(kinds);
+            // Each row becomes one list item, its cells written straight into the list's
             // storage by the worker; this thread shows the rows as they arrive.
-            inWorker(
-                [&] {
-                    while (!cancelled.load(std::memory_order_relaxed)) {
-                        rc = SQLFetch(stmt.Get());
-                        const auto fetched = static_cast<SQLSMALLINT>(rc);
-                        if (fetched == SQL_NO_DATA)
-                            break;
-                        if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-                            failedFetch = rc;
-                            break;
+            const auto perCell = [&] {
+                while (!cancelled.load(std::memory_order_relaxed)) {
+                    rc = SQLFetch(stmt.Get());
+                    const auto fetched = static_cast<SQLSMALLINT>(rc);
+                    if (fetched == SQL_NO_DATA)
+                        break;
+                    if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+                        failedFetch = rc;
+                        break;
+                    }
+                    list.BeginRow(columns);
+                    for (int k = 1; k <= columns; ++k) {
+                        char* out = list.CellSpace(room[k]);
+                        list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
+                    }
+                    list.EndRow();
+                    ++rows;
+                }
+            };
+            // The same a rowset at a time: a row the driver marks as failed ends the list
+            // as a failed fetch does.
+            const auto rowsets = [&] {
+                while (!cancelled.load(std::memory_order_relaxed)) {
+                    rc = block.Fetch();
+                    const auto fetched = static_cast<SQLSMALLINT>(rc);
+                    if (fetched == SQL_NO_DATA)
+                        break;
+                    if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+                        failedFetch = rc;
+                        break;
+                    }
+                    const size_t got = block.Rows();
+                    for (size_t r = 0; r < got; ++r) {
+                        const SQLUSMALLINT status = block.Status(r);
+                        if (status == SQL_ROW_ERROR) {
+                            failedFetch = SQL_ERROR;
+                            return;
                         }
+                        if (status == SQL_ROW_NOROW)
+                            break;
                         list.BeginRow(columns);
                         for (int k = 1; k <= columns; ++k) {
                             char* out = list.CellSpace(room[k]);
-                            list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
+                            list.EndCell(block.Cell(r, static_cast<size_t>(k), out));
                         }
                         list.EndRow();
                         ++rows;
                     }
+                }
+            };
+            inWorker(
+                [&] {
+                    if (bound)
+                        rowsets();
+                    else
+                        perCell();
                 },
                 false,
                 [&] {

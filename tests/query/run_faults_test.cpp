@@ -132,3 +132,34 @@ TEST_F(RunFaultsMore, StatementAllocationFailureIsReportedInABoxOfTheView)
     EXPECT_EQ(RowCount(), QStringLiteral("4"));
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
 }
+
+namespace {
+
+class RunRowArray : public RunFixture, public ::testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
+TEST_P(RunRowArray, ADriverThatRefusesARowArrayIsReadCellByCell)
+{
+    ConnectFault(QStringLiteral("CREATE TABLE m (n INTEGER, t TEXT, b BIT, d NUMERIC);\n"
+                                "INSERT INTO m VALUES (1, 'a', 0, 1.5);\n"
+                                "INSERT INTO m VALUES (2, NULL, 1, NULL);\n"
+                                "INSERT INTO m VALUES (-1, '%1', NULL, 2.25);\n")
+                     .arg(QString(200, u'x')),
+                 {{"FaultRowArray", QString::fromLatin1(GetParam())}});
+    // More rows than one rowset holds.
+    Run(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500) "
+                       "SELECT n, t, b, d FROM m, c WHERE x = 1 OR n = 1 ORDER BY x, n"));
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(RowCount(), QStringLiteral("2502"));
+    const QList<QStringList> rows = Rows();
+    ASSERT_EQ(rows.size(), 2502);
+    EXPECT_EQ(rows[0], (QStringList{"-1", QString(149, u'x'), "", "2.25"}));
+    EXPECT_EQ(rows[1], (QStringList{"1", "a", "No", "1.5"}));
+    EXPECT_EQ(rows[2], (QStringList{"2", "", "Yes", ""}));
+    for (int r = 3; r < rows.size(); ++r)
+        ASSERT_EQ(rows[r], (QStringList{"1", "a", "No", "1.5"})) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, RunRowArray, ::testing::Values("refuse", "accept"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -31,7 +31,7 @@ void ExpectColumns(const QList<QStringList>& rows, const QStringList& headers, c
 
 }  // namespace
 
-class RunTypes : public RunFixture {};
+class RunTypes : public RunBothPaths {};
 
 TEST(RunTypeNames, EveryCodeOfTheTableAndUnknownOnes)
 {
@@ -63,7 +63,7 @@ TEST(RunTextUtilities, IntegerDecimalAndCopy)
     EXPECT_STREQ(copy.get(), "Gr\xC3\xBC\xC3\x9F" "e");
 }
 
-TEST_F(RunTypes, SqliteValuesShowAsTheConversionTableSays)
+TEST_P(RunTypes, SqliteValuesShowAsTheConversionTableSays)
 {
     const TypeCase cases[] = {
         {"i INTEGER", "-1", "INTEGER", 4},            // all 32 bits set
@@ -104,7 +104,7 @@ TEST_F(RunTypes, SqliteValuesShowAsTheConversionTableSays)
     EXPECT_EQ(Messages(), QString());
 }
 
-TEST_F(RunTypes, SqliteBitInTheFirstColumn)
+TEST_P(RunTypes, SqliteBitInTheFirstColumn)
 {
     ConnectSqlite(QStringLiteral("CREATE TABLE flags (f BIT, n INTEGER);\n"
                                  "INSERT INTO flags VALUES (0, 1);\nINSERT INTO flags VALUES (2, 2);\n"
@@ -113,7 +113,7 @@ TEST_F(RunTypes, SqliteBitInTheFirstColumn)
     EXPECT_EQ(Rows(), (QList<QStringList>{{"No", "1"}, {"Yes", "2"}, {"Yes", "3"}, {"", "4"}}));
 }
 
-TEST_F(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
+TEST_P(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
 {
     ORRELIN_REQUIRE_PG();
     // Booleans as the driver's SQL_BIT rather than text.
@@ -150,7 +150,7 @@ TEST_F(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
     ExpectColumns(Rows(), Headers(), view->m_columnInfo, cases, static_cast<int>(std::size(cases)));
 }
 
-TEST_F(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribed)
+TEST_P(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribed)
 {
     ORRELIN_REQUIRE_PG();
     ConnectPg();
@@ -167,3 +167,5 @@ TEST_F(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribe
     EXPECT_EQ(view->m_columnInfo[1].nullable, QStringLiteral("No"));
     EXPECT_EQ(view->m_columnInfo[2].nullable, QStringLiteral("Yes"));
 }
+
+ORRELIN_BOTH_FETCH_PATHS(RunTypes);
