@@ -5,6 +5,7 @@
 #include "benchdata.h"
 #include "benchhost.h"
 #include "isqlrun.h"
+#include "responsivebench.h"
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
@@ -142,5 +143,8 @@ int main(int argc, char** argv)
                     runIsql, size.label, memoryText);
     }
     std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\n", runBare, runIsql, memoryText);
+    if (!RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
+                              sizes.back().rows))
+        return 1;
     return 0;
 }
