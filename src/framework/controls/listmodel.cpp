@@ -22,7 +22,7 @@ char* MapBytes(size_t size)
 {
     // Fresh anonymous pages: only the bytes written become resident, and freeing gives
     // them straight back to the system.
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     return static_cast<char*>(p);
