@@ -148,6 +148,22 @@ TEST_P(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(RowCount(), QStringLiteral("2"));
     ExpectColumns(Rows(), Headers(), view->m_columnInfo, cases, static_cast<int>(std::size(cases)));
+
+    // Without the numeric of unknown precision (whose text may be of any length, so read
+    // cell by cell), every other column takes the rowset path too.
+    std::vector<TypeCase> narrow;
+    QStringList narrowValues, narrowNulls;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (QString::fromUtf8(cases[i].column).contains(u"::numeric AS"))
+            continue;
+        narrow.push_back(cases[i]);
+        narrowValues << values[i];
+        narrowNulls << nulls[i];
+    }
+    ASSERT_EQ(narrow.size() + 1, std::size(cases));
+    Run(QStringLiteral("SELECT %1 UNION ALL SELECT %2").arg(narrowValues.join(u','), narrowNulls.join(u',')));
+    EXPECT_EQ(Messages(), QString());
+    ExpectColumns(Rows(), Headers(), view->m_columnInfo, narrow.data(), static_cast<int>(narrow.size()));
 }
 
 TEST_P(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribed)
