@@ -360,8 +360,10 @@ public:
     static constexpr size_t kBufferBytes = size_t(4) << 20;
     static constexpr SQLULEN kMaxRows = 1000;
 
+    // The run frees the statement, bindings and all, once it is done with it; unbinding
+    // first would clear the diagnostics of its last fetch.
     explicit BlockReader(SQLHSTMT statement) : m_hStmt(statement) {}
-    ~BlockReader() { Unbind(); }
+    ~BlockReader() = default;
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
 
