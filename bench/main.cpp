@@ -7,6 +7,7 @@
 #include "benchdata.h"
 #include "benchhost.h"
 #include "isqlrun.h"
+#include "responsivebench.h"
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
@@ -186,5 +187,8 @@ int main(int argc, char** argv)
     std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
                 exportRun);
     std::printf("find/run %.3f\n", findRun);
+    if (!RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
+                              sizes.back().rows))
+        return 1;
     return 0;
 }

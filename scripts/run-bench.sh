@@ -10,7 +10,12 @@ build=${ORRELIN_BENCH_BUILD_DIR:-$root/build-bench}
 "$root/scripts/build.sh" "$build" Release -DORRELIN_SANITIZE=OFF -DORRELIN_TESTS=OFF -DORRELIN_BENCH=ON -- orrelin_bench
 
 work=$(mktemp -d /tmp/orrelin-bench-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+pg_dir=
+cleanup() {
+    [[ -z "$pg_dir" ]] || "$root/scripts/pg-server.sh" stop "$pg_dir" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 mkdir -p "$work"/{home,config,data,cache,odbc,runtime}
@@ -25,6 +30,11 @@ export ODBCSYSINI=$work/odbc ODBCINI=$work/home/.odbc.ini
 export ORRELIN_BENCH_DIR=$work ORRELIN_SAMPLE_SQL_DIR=$root/res/sample
 export QT_QPA_PLATFORM=offscreen TMPDIR=$work
 unset DISPLAY WAYLAND_DISPLAY
+
+# A PostgreSQL server of the benchmark's own, as the tests have.
+pg_dir=$("$root/scripts/pg-server.sh" start)
+# shellcheck source=/dev/null
+source "$pg_dir/env"
 
 status=0
 (cd "$work" && "$build/bench/orrelin_bench" "$@") || status=$?

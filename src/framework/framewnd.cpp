@@ -227,6 +227,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, CCmdUI* ui)
 
 BOOL CFrameWnd::SendCommand(UINT id)
 {
+    if (m_bBusy && id != ID_APP_EXIT)
+        return TRUE;
     // Handlers guard themselves; this keeps a stray exception out of the event loop.
     try {
         return OnCmdMsg(id, nullptr);
@@ -245,7 +247,9 @@ bool CFrameWnd::UpdateAction(UINT id, QAction* action)
     bool enabled = false;
     CCmdUI ui(id);
     try {
-        if (OnCmdMsg(id, &ui)) {
+        if (m_bBusy && id != ID_APP_EXIT) {
+            // Nothing else may start while the task runs.
+        } else if (OnCmdMsg(id, &ui)) {
             if (ui.m_bEnableChanged) {
                 enabled = ui.m_bEnabled;
             } else {
@@ -438,8 +442,37 @@ void CFrameWnd::KeepOnScreen()
          qBound(available.top(), outer.top(), available.bottom() + 1 - whole.height()));
 }
 
+void CFrameWnd::BeginBusy(std::function<void()> cancel)
+{
+    m_bBusy = true;
+    m_bCloseWhenIdle = false;
+    m_cancelBusy = std::move(cancel);
+    UpdateCommandUI();
+}
+
+void CFrameWnd::EndBusy()
+{
+    if (!m_bBusy)
+        return;
+    m_bBusy = false;
+    m_cancelBusy = nullptr;
+    UpdateCommandUI();
+    if (m_bCloseWhenIdle) {
+        // The task's caller is still on the stack: close once it has returned.
+        m_bCloseWhenIdle = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
 void CFrameWnd::closeEvent(QCloseEvent* event)
 {
+    if (m_bBusy) {
+        m_bCloseWhenIdle = true;
+        if (m_cancelBusy)
+            m_cancelBusy();
+        event->ignore();
+        return;
+    }
     CDocument* doc = GetActiveDocument();
     if (doc == nullptr) {
         for (CView* view : findChildren<CView*>()) {

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 class CCmdUI;
 class CDocument;
 class CView;
@@ -84,6 +86,13 @@ public:
     QToolBar* GetToolBar() const;
     QStatusBar* GetStatusBar() const;
 
+    // While a long task runs in a local event loop: every command but Exit is unavailable,
+    // and closing the window asks `cancel` to stop the task and closes once EndBusy is
+    // called (with the save prompt as usual).
+    void BeginBusy(std::function<void()> cancel);
+    void EndBusy();
+    bool IsBusy() const { return m_bBusy; }
+
 protected:
     // Asks the document to save (Cancel keeps the window), closes the document, closes.
     void closeEvent(QCloseEvent* event) override;
@@ -109,4 +118,7 @@ private:
     bool m_bPlacing = false;
     QElapsedTimer m_lastUpdate;
     QTimer* m_pUpdateTimer = nullptr;
+    bool m_bBusy = false;
+    bool m_bCloseWhenIdle = false;
+    std::function<void()> m_cancelBusy;
 };

@@ -122,6 +122,10 @@ private:
     bool ListIsStale() const;
 };
 
+// Whether runs fetch rowsets into bound buffers where the driver takes a row array (the
+// default); off, every cell is read on its own. Both show the same cells.
+void SetRowArrayFetch(bool enabled);
+
 QString IntToString(int value);
 QString DoubleToString(double value);
 // A new NUL-terminated copy (length + 1 bytes) of the text in UTF-8; release with delete[].

@@ -4,6 +4,7 @@
 
 #include "app/guarded.h"
 #include "framework/framewnd.h"
+#include "framework/controls/combobox.h"
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
 #include "framework/messageservice.h"
@@ -11,18 +12,25 @@
 #include "framework/waitcursor.h"
 #include "query/fetchprogress.h"
 #include "query/odbctext.h"
+#include "query/runlock.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -83,23 +91,63 @@ private:
     int m_nDepth;
 };
 
-// The rows appended to the list are announced to it once, at the end of the run.
-class ListAppend final {
+// The rows a worker appends to the list while the run goes on; announced to the list's
+// views as they arrive, and once more at the end.
+class SharedAppend final {
 public:
-    explicit ListAppend(CListCtrl* list) : m_pList(list) { m_pList->BeginAppend(); }
-    ~ListAppend() { End(); }
-    ListAppend(const ListAppend&) = delete;
-    ListAppend& operator=(const ListAppend&) = delete;
+    explicit SharedAppend(CListModel& list) : m_pList(&list) { m_pList->BeginSharedAppend(); }
+    ~SharedAppend() { End(); }
+    SharedAppend(const SharedAppend&) = delete;
+    SharedAppend& operator=(const SharedAppend&) = delete;
     void End()
     {
         if (m_pList != nullptr)
-            m_pList->EndAppend();
+            m_pList->EndSharedAppend();
         m_pList = nullptr;
     }
 
 private:
-    CListCtrl* m_pList;
+    CListModel* m_pList;
 };
+
+// The run's driver calls that may take long (preparing, executing, fetching) are made on a
+// thread of their own while the window goes on answering in a local event loop, as under
+// a modal progress dialog. Returns once `work` has returned, throwing what it threw;
+// `tick` runs on this thread every few tens of milliseconds meanwhile.
+constexpr int kTickMs = 40;
+
+void WaitForWork(const std::function<void()>& work, const std::function<void()>& tick = {})
+{
+    QEventLoop loop;
+    std::atomic<bool> done{false};
+    std::exception_ptr failure;
+    QTimer ticker;
+    if (tick) {
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&tick] { tick(); });
+        ticker.start(kTickMs);
+    }
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The loop also ends when the application is told to quit: the work is waited for
+    // all the same, the window still answering.
+    while (!done.load())
+        loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QString CancelledText(int rows)
+{
+    return rows == 1 ? QStringLiteral("Cancelled after 1 row.") : QStringLiteral("Cancelled after %1 rows.").arg(rows);
+}
 
 // Length of `text` (n bytes) without a trailing incomplete UTF-8 sequence.
 size_t CutAtCharacter(const char* text, size_t n)
@@ -295,7 +343,183 @@ private:
     SQLLEN m_indicator = 0;  // of the last text read
 };
 
+// The text of a cell read as SQL_C_CHAR into a kCellSize buffer, as CellReader forms it.
+size_t TextLength(const char* text, SQLLEN indicator)
+{
+    if (indicator >= 0 && indicator < kCellSize)
+        return strnlen(text, static_cast<size_t>(indicator));
+    const size_t length = strnlen(text, static_cast<size_t>(kCellSize - 1));
+    return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(text, length) : length;
+}
+
+// Rows fetched a rowset at a time into bound buffers of the same C types and sizes as the
+// per-cell reads, each cell then formed exactly as CellReader forms it. Kept to a few MB
+// of buffers whatever the number of columns.
+class BlockReader final {
+public:
+    static constexpr size_t kBufferBytes = size_t(4) << 20;
+    static constexpr SQLULEN kMaxRows = 1000;
+
+    // The run frees the statement, bindings and all, once it is done with it; unbinding
+    // first would clear the diagnostics of its last fetch.
+    explicit BlockReader(SQLHSTMT statement) : m_hStmt(statement) {}
+    ~BlockReader() = default;
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    // Binds the columns for rowsets; false when the driver refuses a row array or a
+    // column, or a column's values may not fit a buffer (then the statement is as before).
+    bool Bind(const std::vector<CellKind>& kinds)
+    {
+        const size_t columns = kinds.size() - 1;
+        size_t rowBytes = 0;
+        m_columns.assign(kinds.size(), Column{});
+        for (size_t k = 1; k <= columns; ++k) {
+            Column& c = m_columns[k];
+            c.kind = kinds[k];
+            switch (c.kind) {
+            case CellKind::Double:
+                c.type = SQL_C_DOUBLE;
+                c.size = sizeof(double);
+                break;
+            case CellKind::Integer:
+            case CellKind::UnsignedInteger:
+                c.type = SQL_C_ULONG;
+                c.size = sizeof(SQLUINTEGER);
+                break;
+            case CellKind::Decimal:
+                return false;  // its text may be longer than any buffer, and is then read in pieces
+            default:
+                c.type = SQL_C_CHAR;
+                c.size = static_cast<size_t>(kCellSize);
+                break;
+            }
+            rowBytes += c.size + sizeof(SQLLEN);
+        }
+        const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
+        if (columns == 0 || rows < 2)
+            return false;
+        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            return false;
+        }
+        m_bArraySet = true;
+        // A driver may have taken a smaller size.
+        SQLULEN taken = 0;
+        if (Failed(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken < 2 || taken > rows)
+            return Refused();
+        m_nRows = taken;
+        m_status.assign(m_nRows, SQL_ROW_NOROW);
+        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0))
+            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_nFetched, 0)))
+            return Refused();
+        for (size_t k = 1; k <= columns; ++k) {
+            Column& c = m_columns[k];
+            c.data.assign(c.size * m_nRows, 0);
+            c.indicators.assign(m_nRows, 0);
+            m_bBound = true;
+            if (Failed(SQLBindCol(m_hStmt, static_cast<SQLUSMALLINT>(k), c.type, c.data.data(),
+                                  static_cast<SQLLEN>(c.size), c.indicators.data())))
+                return Refused();
+        }
+        return true;
+    }
+
+    // Fetches the next rowset: the code of SQLFetch; Rows() of them were fetched.
+    SQLRETURN Fetch()
+    {
+        m_nFetched = 0;
+        return SQLFetch(m_hStmt);
+    }
+    size_t Rows() const { return std::min<size_t>(m_nFetched, m_nRows); }
+    SQLUSMALLINT Status(size_t row) const { return m_status[row]; }
+
+    // Writes the text of cell (row, column) at `out` (room for RoomFor(kind) bytes);
+    // returns its length.
+    size_t Cell(size_t row, size_t column, char* out) const
+    {
+        const Column& c = m_columns[column];
+        const SQLLEN indicator = c.indicators[row];
+        if (indicator == SQL_NULL_DATA)
+            return 0;
+        const char* value = c.data.data() + row * c.size;
+        switch (c.kind) {
+        case CellKind::Double: {
+            double v;
+            std::memcpy(&v, value, sizeof v);
+            const auto done = std::to_chars(out, out + kNumberSize, v, std::chars_format::fixed, 2);
+            return static_cast<size_t>(done.ptr - out);
+        }
+        case CellKind::Integer:
+        case CellKind::UnsignedInteger: {
+            uint32_t bits;
+            std::memcpy(&bits, value, sizeof bits);
+            const auto done = c.kind == CellKind::UnsignedInteger
+                                  ? std::to_chars(out, out + kIntegerSize, bits)
+                                  : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
+            return static_cast<size_t>(done.ptr - out);
+        }
+        case CellKind::Bit: {
+            const size_t length = TextLength(value, indicator);
+            const bool no = (length == 1 && value[0] == '0') || (indicator == 1 && value[0] == '\0');
+            std::memcpy(out, no ? "No" : "Yes", 3);
+            return no ? 2 : 3;
+        }
+        default: {
+            const size_t length = TextLength(value, indicator);
+            std::memcpy(out, value, length);
+            return length;
+        }
+        }
+    }
+
+private:
+    struct Column {
+        CellKind kind = CellKind::Text;
+        SQLSMALLINT type = SQL_C_CHAR;
+        size_t size = 0;
+        std::vector<char> data;
+        std::vector<SQLLEN> indicators;
+    };
+
+    bool Refused()
+    {
+        Unbind();
+        return false;
+    }
+
+    void Unbind()
+    {
+        if (m_bBound)
+            SQLFreeStmt(m_hStmt, SQL_UNBIND);
+        if (m_bArraySet) {
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        }
+        m_bBound = m_bArraySet = false;
+    }
+
+    SQLHSTMT m_hStmt;
+    std::vector<Column> m_columns;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_nRows = 0;
+    SQLULEN m_nFetched = 0;
+    bool m_bArraySet = false;
+    bool m_bBound = false;
+};
+
 }  // namespace
+
+namespace {
+std::atomic<bool> g_bRowArrayFetch{true};
+}
+
+void SetRowArrayFetch(bool enabled)
+{
+    g_bRowArrayFetch.store(enabled);
+}
 
 // The C run time's formatting: "%.2f" rounds the exact binary value (-0.125 gives -0.12),
 // where Qt's own formatting would round half away from zero.
@@ -392,6 +616,33 @@ void COrrelinView::RunQuery(const char* statement)
         for (int i = 0; i < headerItems; ++i)
             m_listResults->DeleteColumn(0);
 
+        // Cancelling asks the driver to stop the statement it is executing (from this
+        // thread: the worker is never stopped from outside) and the fetch loop to stop before
+        // the next row. A fetch in progress is waited for: some drivers close the cursor on a
+        // cancel, which must not happen under a fetch.
+        std::atomic<bool> cancelled{false};
+        bool inDriver = false;
+        const RunLock lock(GetParentFrame(),
+                           std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
+                            m_btnReturnAll, m_editQuery, m_btnRun},
+                           [&] {
+                               cancelled.store(true);
+                               if (inDriver && stmt.Get() != SQL_NULL_HSTMT)
+                                   SQLCancel(stmt.Get());
+                           });
+        // A call that may take long, made while the window answers.
+        const auto inWorker = [&](const std::function<void()>& call, bool cancellable,
+                                  const std::function<void()>& tick = {}) {
+            inDriver = cancellable;
+            try {
+                WaitForWork(call, tick);
+            } catch (...) {
+                inDriver = false;
+                throw;
+            }
+            inDriver = false;
+        };
+
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {
             stmt.Free();
@@ -402,7 +653,7 @@ void COrrelinView::RunQuery(const char* statement)
         }
 
         // An early look at the statement; it is never executed in this form.
-        rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS);
+        inWorker([&] { rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS); }, true);
         if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO) {
             ShowDiagnostics(rc, QString::fromLatin1(kQueryError), SQL_HANDLE_STMT, stmt.Get());
             wait.Resume();
@@ -434,7 +685,17 @@ void COrrelinView::RunQuery(const char* statement)
             }
         }
 
-        rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS);
+        if (!cancelled.load())
+            inWorker([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); }, true);
+        if (cancelled.load() && IsOdbcFailure(rc)) {
+            ShowDiagnostics(rc, CancelledText(0) + u'\n', SQL_HANDLE_STMT, stmt.Get());
+            return;
+        }
+        if (cancelled.load() && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA) {
+            // Cancelled before the statement was sent, or the driver finished it anyway.
+            m_editMessages->SetWindowText(CancelledText(0));
+            return;
+        }
         if (static_cast<SQLSMALLINT>(rc) == SQL_NO_DATA) {
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
@@ -520,32 +781,85 @@ void COrrelinView::RunQuery(const char* statement)
         int rows = 0;
         SQLRETURN failedFetch = SQL_SUCCESS;
         if (columns > 0) {
-            ListAppend append(m_listResults);
+            CListModel& list = *m_listResults->Model();
+            SharedAppend append(list);
             FetchProgress progress(GetParentFrame());
             CellReader reader(stmt.Get());
-            // Each row becomes one list item, its cells read straight into the list's storage.
-            CListModel& list = *m_listResults->Model();
-            for (;;) {
-                rc = SQLFetch(stmt.Get());
-                const auto fetched = static_cast<SQLSMALLINT>(rc);
-                if (fetched == SQL_NO_DATA)
-                    break;
-                if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
-                    failedFetch = rc;
-                    break;
+            BlockReader block(stmt.Get());
+            const bool bound = g_bRowArrayFetch && block.Bind(kinds);
+            // Each row becomes one list item, its cells written straight into the list's
+            // storage by the worker; this thread shows the rows as they arrive.
+            const auto perCell = [&] {
+                while (!cancelled.load(std::memory_order_relaxed)) {
+                    rc = SQLFetch(stmt.Get());
+                    const auto fetched = static_cast<SQLSMALLINT>(rc);
+                    if (fetched == SQL_NO_DATA)
+                        break;
+                    if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+                        failedFetch = rc;
+                        break;
+                    }
+                    list.BeginRow(columns);
+                    for (int k = 1; k <= columns; ++k) {
+                        char* out = list.CellSpace(room[k]);
+                        list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
+                    }
+                    list.EndRow();
+                    ++rows;
                 }
-                ++rows;
-                list.BeginRow(columns);
-                for (int k = 1; k <= columns; ++k) {
-                    char* out = list.CellSpace(room[k]);
-                    list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
+            };
+            // The same a rowset at a time: a row the driver marks as failed ends the list
+            // as a failed fetch does.
+            const auto rowsets = [&] {
+                while (!cancelled.load(std::memory_order_relaxed)) {
+                    rc = block.Fetch();
+                    const auto fetched = static_cast<SQLSMALLINT>(rc);
+                    if (fetched == SQL_NO_DATA)
+                        break;
+                    if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
+                        failedFetch = rc;
+                        break;
+                    }
+                    const size_t got = block.Rows();
+                    for (size_t r = 0; r < got; ++r) {
+                        const SQLUSMALLINT status = block.Status(r);
+                        if (status == SQL_ROW_ERROR) {
+                            failedFetch = SQL_ERROR;
+                            return;
+                        }
+                        if (status == SQL_ROW_NOROW)
+                            break;
+                        list.BeginRow(columns);
+                        for (int k = 1; k <= columns; ++k) {
+                            char* out = list.CellSpace(room[k]);
+                            list.EndCell(block.Cell(r, static_cast<size_t>(k), out));
+                        }
+                        list.EndRow();
+                        ++rows;
+                    }
                 }
-                list.EndRow();
-                progress.Step(rows);
-            }
+            };
+            inWorker(
+                [&] {
+                    if (bound)
+                        rowsets();
+                    else
+                        perCell();
+                },
+                false,
+                [&] {
+                    list.Flush();
+                    progress.Show(list.RowCountAll());
+                });
             append.End();
         }
-        if (failedFetch != SQL_SUCCESS) {
+        if (cancelled.load()) {
+            // The rows fetched so far stay listed and counted.
+            if (IsOdbcFailure(failedFetch))
+                ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());
+            else
+                m_editMessages->SetWindowText(CancelledText(rows));
+        } else if (failedFetch != SQL_SUCCESS) {
             // The list is partial: say so, with the driver's reasons.
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
         }

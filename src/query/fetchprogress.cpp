@@ -2,8 +2,6 @@
 
 #include "framework/framewnd.h"
 
-#include <QStatusBar>
-
 namespace {
 constexpr qint64 kIntervalMs = 250;
 }
@@ -29,7 +27,4 @@ void FetchProgress::Show(int rows)
     m_nLastShown = now;
     m_bShown = true;
     m_pFrame->SetMessageText(QStringLiteral("Fetching rows: %1").arg(rows));
-    // Paint now: the event loop does not run until the run is over.
-    if (auto* bar = m_pFrame->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
-        bar->repaint();
 }

@@ -38,13 +38,26 @@ struct FaultCase {
     QString query;              // the query box afterwards; "" : as typed
 };
 
-class RunFaults : public RunFixture, public ::testing::WithParamInterface<FaultCase> {};
+// Each case on both fetch paths: rowsets where the driver takes a row array, and cell by cell.
+class RunFaults : public RunFixture, public ::testing::WithParamInterface<std::tuple<FaultCase, bool>> {
+protected:
+    void SetUp() override
+    {
+        SetRowArrayFetch(std::get<1>(GetParam()));
+        RunFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        RunFixture::TearDown();
+        SetRowArrayFetch(true);
+    }
+};
 
 }  // namespace
 
 TEST_P(RunFaults, ShowWhatTheUserMustSee)
 {
-    const FaultCase& c = GetParam();
+    const FaultCase& c = std::get<0>(GetParam());
     OdbcFixture::Attributes rules = c.rules;
     rules.append(qMakePair(QStringLiteral("FaultWhen"), QStringLiteral("FROM r")));  // the catalog's statements stay untouched
     ConnectFault(QString::fromLatin1(kRows), rules);
@@ -65,7 +78,7 @@ TEST_P(RunFaults, ShowWhatTheUserMustSee)
 
 INSTANTIATE_TEST_SUITE_P(
     Driver, RunFaults,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         FaultCase{"TranslationFails", {{"FaultNativeSql", "fail"}},
                   QStringLiteral("(Current Driver Does Not Support Text Formatting)"), kAllRows, "4", "3", {}, 0, {}},
         FaultCase{"TranslationReplacesTheQueryText", {{"FaultNativeSql", "text:SELECT t, n FROM r WHERE n > 2"}},
@@ -98,7 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"1", "a", "10"}, {"2", "", "20"}, {"3", "c", "30"}, {"4", "d", "40"}}, "4", "3", {}, 0, {}},
         FaultCase{"FailedIntegerReadShowsAnEmptyCell", {{"FaultGetData", "3,3"}}, QString(),
                   {{"1", "a", "10"}, {"2", "b", "20"}, {"3", "c", ""}, {"4", "d", "40"}}, "4", "3", {}, 0, {}}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<FaultCase, bool>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_Rowsets" : "_Cells");
+    });
 
 class RunFaultsMore : public RunFixture {};
 
@@ -132,3 +148,34 @@ TEST_F(RunFaultsMore, StatementAllocationFailureIsReportedInABoxOfTheView)
     EXPECT_EQ(RowCount(), QStringLiteral("4"));
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
 }
+
+namespace {
+
+class RunRowArray : public RunFixture, public ::testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
+TEST_P(RunRowArray, ADriverThatRefusesARowArrayIsReadCellByCell)
+{
+    ConnectFault(QStringLiteral("CREATE TABLE m (n INTEGER, t TEXT, b BIT, d NUMERIC);\n"
+                                "INSERT INTO m VALUES (1, 'a', 0, 1.5);\n"
+                                "INSERT INTO m VALUES (2, NULL, 1, NULL);\n"
+                                "INSERT INTO m VALUES (-1, '%1', NULL, 2.25);\n")
+                     .arg(QString(200, u'x')),
+                 {{"FaultRowArray", QString::fromLatin1(GetParam())}});
+    // More rows than one rowset holds.
+    Run(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2500) "
+                       "SELECT n, t, b, d FROM m, c WHERE x = 1 OR n = 1 ORDER BY x, n"));
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(RowCount(), QStringLiteral("2502"));
+    const QList<QStringList> rows = Rows();
+    ASSERT_EQ(rows.size(), 2502);
+    EXPECT_EQ(rows[0], (QStringList{"-1", QString(149, u'x'), "", "2.25"}));
+    EXPECT_EQ(rows[1], (QStringList{"1", "a", "No", "1.5"}));
+    EXPECT_EQ(rows[2], (QStringList{"2", "", "Yes", ""}));
+    for (int r = 3; r < rows.size(); ++r)
+        ASSERT_EQ(rows[r], (QStringList{"1", "a", "No", "1.5"})) << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, RunRowArray, ::testing::Values("refuse", "accept"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -6,6 +6,18 @@
 
 #include <QLabel>
 
+void RunBothPaths::SetUp()
+{
+    SetRowArrayFetch(GetParam());
+    RunFixture::SetUp();
+}
+
+void RunBothPaths::TearDown()
+{
+    RunFixture::TearDown();
+    SetRowArrayFetch(true);
+}
+
 void RunFixture::ConnectTo(const QString& name)
 {
     SetLastDatabase(name);

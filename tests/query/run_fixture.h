@@ -37,5 +37,18 @@ private:
     void ConnectTo(const QString& name);
 };
 
+// The same runs fetched both ways: rowsets into bound buffers where the driver takes a row
+// array (true), and cell by cell (false). They must show the same.
+class RunBothPaths : public RunFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+#define ORRELIN_BOTH_FETCH_PATHS(suite)                                                            \
+    INSTANTIATE_TEST_SUITE_P(Fetch, suite, ::testing::Bool(),                                     \
+                             [](const ::testing::TestParamInfo<bool>& info) {                      \
+                                 return std::string(info.param ? "Rowsets" : "Cells");             \
+                             })
+
 // SQL text of a table `name` with `rows` rows of the given column count, cell text "r<row>c<column>".
 QString WideTableSql(const QString& name, int columns, int rows);

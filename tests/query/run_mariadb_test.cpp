@@ -19,11 +19,11 @@ struct MariaCase {
     int typeCode;
 };
 
-class RunMariaDb : public RunFixture {
+class RunMariaDb : public RunBothPaths {
 protected:
     void SetUp() override
     {
-        RunFixture::SetUp();
+        RunBothPaths::SetUp();
         ORRELIN_REQUIRE_MARIADB();
         ConnectMariaDb();
     }
@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_F(RunMariaDb, EveryTypeShowsAsTheConversionTableSays)
+TEST_P(RunMariaDb, EveryTypeShowsAsTheConversionTableSays)
 {
     const MariaCase cases[] = {
         {"i INT", "-2147483648", "-2147483648", "INTEGER", 4},
@@ -94,7 +94,7 @@ TEST_F(RunMariaDb, EveryTypeShowsAsTheConversionTableSays)
     ExpectTypes(cases, static_cast<int>(std::size(cases)));
 }
 
-TEST_F(RunMariaDb, WideDecimalsRoundTheirOwnDigitsAndShortOnesGoThroughADouble)
+TEST_P(RunMariaDb, WideDecimalsRoundTheirOwnDigitsAndShortOnesGoThroughADouble)
 {
     const MariaCase cases[] = {
         // More digits than a double keeps: the driver's text, an exact half to the even digit.
@@ -118,7 +118,7 @@ TEST_F(RunMariaDb, WideDecimalsRoundTheirOwnDigitsAndShortOnesGoThroughADouble)
     ExpectTypes(cases, static_cast<int>(std::size(cases)));
 }
 
-TEST_F(RunMariaDb, FalseBitInTheFirstColumn)
+TEST_P(RunMariaDb, FalseBitInTheFirstColumn)
 {
     Run(QStringLiteral("CREATE TEMPORARY TABLE flags (f BIT(1), n INT)"));
     Run(QStringLiteral("INSERT INTO flags VALUES (b'0', 1), (b'1', 2), (NULL, 3)"));
@@ -126,7 +126,7 @@ TEST_F(RunMariaDb, FalseBitInTheFirstColumn)
     EXPECT_EQ(Rows(), (QList<QStringList>{{"No", "1"}, {"Yes", "2"}, {"", "3"}}));
 }
 
-TEST_F(RunMariaDb, LongTextIsCutAt149BytesBeforeTheCharacterAcrossTheCut)
+TEST_P(RunMariaDb, LongTextIsCutAt149BytesBeforeTheCharacterAcrossTheCut)
 {
     // 49 three-byte characters are 147 bytes; the 50th would end at byte 150.
     const QString cjk = QString::fromUtf8("\xE6\x97\xA5");
@@ -136,7 +136,7 @@ TEST_F(RunMariaDb, LongTextIsCutAt149BytesBeforeTheCharacterAcrossTheCut)
     EXPECT_EQ(Rows(), (QList<QStringList>{{QString(2, u'a') + QString(49, cjk.at(0))}}));
 }
 
-TEST_F(RunMariaDb, SyntaxErrorShowsTheDriversDiagnostics)
+TEST_P(RunMariaDb, SyntaxErrorShowsTheDriversDiagnostics)
 {
     Run(QStringLiteral("SELECT 1"));
     ASSERT_EQ(RowCount(), QStringLiteral("1"));
@@ -158,7 +158,7 @@ TEST_F(RunMariaDb, SyntaxErrorShowsTheDriversDiagnostics)
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
 }
 
-TEST_F(RunMariaDb, InsertShowsNoColumnsAndNoRowsAndTakesEffect)
+TEST_P(RunMariaDb, InsertShowsNoColumnsAndNoRowsAndTakesEffect)
 {
     Run(QStringLiteral("CREATE TEMPORARY TABLE notes (n INT NOT NULL, t VARCHAR(10))"));
     Run(QStringLiteral("INSERT INTO notes VALUES (7, 'seven')"));
@@ -182,3 +182,5 @@ TEST_F(RunMariaDb, InsertShowsNoColumnsAndNoRowsAndTakesEffect)
 }
 
 }  // namespace
+
+ORRELIN_BOTH_FETCH_PATHS(RunMariaDb);

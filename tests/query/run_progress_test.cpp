@@ -33,20 +33,19 @@ class RunProgress : public RunFixture {};
 
 TEST_F(RunProgress, TheMessagePaneCountsTheRowsWhileFetchingThenShowsTheIdleTextAgain)
 {
-    // A slow link: the fetch of row 1000 takes 300 ms, so the count is due at row 1024,
-    // and no later multiple of 1024 is reached.
-    ConnectFault(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"), {{"FaultFetchDelay", "1000,300"}});
+    // A slow link: the fetch of row 1000 takes a second, while the window counts the rows
+    // read before it.
+    ConnectFault(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"), {{"FaultFetchDelay", "1000,1000"}});
     QStatusBar* bar = frame->statusBar();
     bar->show();
     frame->SetMessageText(QString());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));  // as the program's frame is, long before a run
     PaintedMessages painted(bar);
 
-    // The loop does not run during a run: what shows then is what the run paints itself.
     Run(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1500) "
                        "SELECT x FROM c"));
     EXPECT_EQ(RowCount(), QStringLiteral("1500"));
-    EXPECT_EQ(painted.texts, QStringList{QStringLiteral("Fetching rows: 1024")});
+    EXPECT_TRUE(painted.texts.contains(QStringLiteral("Fetching rows: 999"))) << painted.texts.join(u'|').toStdString();
 
     EXPECT_EQ(frame->GetMessageText(), QStringLiteral("For Help, press F1"));
     EXPECT_TRUE(WaitUntil([&painted] {

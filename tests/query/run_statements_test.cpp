@@ -27,9 +27,9 @@ QString Repeat(char c, int times)
 
 }  // namespace
 
-class RunStatements : public RunFixture {};
+class RunStatements : public RunBothPaths {};
 
-TEST_F(RunStatements, SelectListsEveryRowUnderItsColumns)
+TEST_P(RunStatements, SelectListsEveryRowUnderItsColumns)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     QAbstractItemModelTester tester(view->m_listResults->Model(),
@@ -52,7 +52,7 @@ TEST_F(RunStatements, SelectListsEveryRowUnderItsColumns)
     EXPECT_EQ(RowCount(), QStringLiteral("1"));
 }
 
-TEST_F(RunStatements, ListColumnsAreAllOneWidthLeftAlignedInReportForm)
+TEST_P(RunStatements, ListColumnsAreAllOneWidthLeftAlignedInReportForm)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT id AS i, name AS a_much_longer_column_heading_than_the_width, 'x' FROM items"));
@@ -73,7 +73,7 @@ TEST_F(RunStatements, ListColumnsAreAllOneWidthLeftAlignedInReportForm)
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
-TEST_F(RunStatements, StatementsWithoutAResultShowNoColumnsAndTakeEffect)
+TEST_P(RunStatements, StatementsWithoutAResultShowNoColumnsAndTakeEffect)
 {
     struct Case {
         const char* statement;
@@ -103,7 +103,7 @@ TEST_F(RunStatements, StatementsWithoutAResultShowNoColumnsAndTakeEffect)
     EXPECT_EQ(recorder.beeps, 0);
 }
 
-TEST_F(RunStatements, ErrorAtExecutionEmptiesTheListAndKeepsTheCounts)
+TEST_P(RunStatements, ErrorAtExecutionEmptiesTheListAndKeepsTheCounts)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT id, name FROM items"));
@@ -128,7 +128,7 @@ TEST_F(RunStatements, ErrorAtExecutionEmptiesTheListAndKeepsTheCounts)
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
 }
 
-TEST_F(RunStatements, AnEmptyQueryBoxRunsNothing)
+TEST_P(RunStatements, AnEmptyQueryBoxRunsNothing)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT id FROM items"));
@@ -147,7 +147,7 @@ TEST_F(RunStatements, AnEmptyQueryBoxRunsNothing)
 
 // Blanks are not empty: they go to the driver, which decides what they are. Both real
 // drivers take them as a statement with no result; a driver that refuses them is heard.
-TEST_F(RunStatements, BlanksOnlyAreRunAndTheDriverHasItsSay)
+TEST_P(RunStatements, BlanksOnlyAreRunAndTheDriverHasItsSay)
 {
     struct Case {
         const char* name;
@@ -192,7 +192,7 @@ TEST_F(RunStatements, BlanksOnlyAreRunAndTheDriverHasItsSay)
 
 // The driver gets the query text as the box holds it: a non-breaking space stays one,
 // CR LF stays two characters, a line separator stays itself.
-TEST_F(RunStatements, TheStatementReachesTheDriverAsTheBoxHoldsIt)
+TEST_P(RunStatements, TheStatementReachesTheDriverAsTheBoxHoldsIt)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     Run(QStringLiteral("SELECT 'a\u00a0b' = 'a b', unicode(substr('x\u00a0', 2)),\r\n"
@@ -201,7 +201,7 @@ TEST_F(RunStatements, TheStatementReachesTheDriverAsTheBoxHoldsIt)
     EXPECT_EQ(Rows(), (QList<QStringList>{{"0", "160", "4", "8232"}}));
 }
 
-TEST_F(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
+TEST_P(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
 {
     struct Case {
         const char* name;
@@ -242,7 +242,7 @@ TEST_F(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
     }
 }
 
-TEST_F(RunStatements, ColumnNamesKeepAtMost255Characters)
+TEST_P(RunStatements, ColumnNamesKeepAtMost255Characters)
 {
     ConnectSqlite(QString::fromLatin1(kItems));
     const QString name = Repeat('n', 300);
@@ -252,7 +252,7 @@ TEST_F(RunStatements, ColumnNamesKeepAtMost255Characters)
     EXPECT_GE(view->m_columnInfo[1].nameLength.toInt(), 255);  // as the driver reports it
 }
 
-TEST_F(RunStatements, ResultsWiderThan300ColumnsAreListedAndDescribed)
+TEST_P(RunStatements, ResultsWiderThan300ColumnsAreListedAndDescribed)
 {
     ConnectSqlite(WideTableSql(QStringLiteral("wide"), 320, 2));
     Run(QStringLiteral("SELECT * FROM wide"));
@@ -271,3 +271,5 @@ TEST_F(RunStatements, ResultsWiderThan300ColumnsAreListedAndDescribed)
     EXPECT_EQ(view->m_columnInfo[2].name, QStringLiteral("c2"));
     EXPECT_EQ(view->m_columnInfo[320].name, QStringLiteral("c320"));
 }
+
+ORRELIN_BOTH_FETCH_PATHS(RunStatements);

@@ -31,7 +31,7 @@ void ExpectColumns(const QList<QStringList>& rows, const QStringList& headers, c
 
 }  // namespace
 
-class RunTypes : public RunFixture {};
+class RunTypes : public RunBothPaths {};
 
 TEST(RunTypeNames, EveryCodeOfTheTableAndUnknownOnes)
 {
@@ -63,7 +63,7 @@ TEST(RunTextUtilities, IntegerDecimalAndCopy)
     EXPECT_STREQ(copy.get(), "Gr\xC3\xBC\xC3\x9F" "e");
 }
 
-TEST_F(RunTypes, SqliteValuesShowAsTheConversionTableSays)
+TEST_P(RunTypes, SqliteValuesShowAsTheConversionTableSays)
 {
     const TypeCase cases[] = {
         {"i INTEGER", "-1", "INTEGER", 4},            // all 32 bits set
@@ -104,7 +104,7 @@ TEST_F(RunTypes, SqliteValuesShowAsTheConversionTableSays)
     EXPECT_EQ(Messages(), QString());
 }
 
-TEST_F(RunTypes, SqliteBitInTheFirstColumn)
+TEST_P(RunTypes, SqliteBitInTheFirstColumn)
 {
     ConnectSqlite(QStringLiteral("CREATE TABLE flags (f BIT, n INTEGER);\n"
                                  "INSERT INTO flags VALUES (0, 1);\nINSERT INTO flags VALUES (2, 2);\n"
@@ -113,7 +113,7 @@ TEST_F(RunTypes, SqliteBitInTheFirstColumn)
     EXPECT_EQ(Rows(), (QList<QStringList>{{"No", "1"}, {"Yes", "2"}, {"Yes", "3"}, {"", "4"}}));
 }
 
-TEST_F(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
+TEST_P(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
 {
     ORRELIN_REQUIRE_PG();
     // Booleans as the driver's SQL_BIT rather than text.
@@ -148,9 +148,25 @@ TEST_F(RunTypes, PostgresqlValuesShowAsTheConversionTableSays)
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(RowCount(), QStringLiteral("2"));
     ExpectColumns(Rows(), Headers(), view->m_columnInfo, cases, static_cast<int>(std::size(cases)));
+
+    // Without the numeric of unknown precision (whose text may be of any length, so read
+    // cell by cell), every other column takes the rowset path too.
+    std::vector<TypeCase> narrow;
+    QStringList narrowValues, narrowNulls;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (QString::fromUtf8(cases[i].column).contains(u"::numeric AS"))
+            continue;
+        narrow.push_back(cases[i]);
+        narrowValues << values[i];
+        narrowNulls << nulls[i];
+    }
+    ASSERT_EQ(narrow.size() + 1, std::size(cases));
+    Run(QStringLiteral("SELECT %1 UNION ALL SELECT %2").arg(narrowValues.join(u','), narrowNulls.join(u',')));
+    EXPECT_EQ(Messages(), QString());
+    ExpectColumns(Rows(), Headers(), view->m_columnInfo, narrow.data(), static_cast<int>(narrow.size()));
 }
 
-TEST_F(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribed)
+TEST_P(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribed)
 {
     ORRELIN_REQUIRE_PG();
     ConnectPg();
@@ -167,3 +183,5 @@ TEST_F(RunTypes, PostgresqlUpdateThatMatchesNothingIsNoErrorAndNotNullIsDescribe
     EXPECT_EQ(view->m_columnInfo[1].nullable, QStringLiteral("No"));
     EXPECT_EQ(view->m_columnInfo[2].nullable, QStringLiteral("Yes"));
 }
+
+ORRELIN_BOTH_FETCH_PATHS(RunTypes);

@@ -22,7 +22,7 @@ char* MapBytes(size_t size)
 {
     // Fresh anonymous pages: only the bytes written become resident, and freeing gives
     // them straight back to the system.
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED)
         throw std::bad_alloc();
     return static_cast<char*>(p);
@@ -236,7 +236,8 @@ bool CListModel::SetCell(int row, int column, const QString& text)
 
 std::string_view CListModel::CellUtf8(int row, int column) const
 {
-    if (row < 0 || row >= RowCountAll() || column < 0 || column >= m_columns.size())
+    const auto lock = SharedLock();
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= m_columns.size())
         return {};
     return Slot(row, m_columns[column].slot);
 }
@@ -260,6 +261,33 @@ void CListModel::EndAppend()
     }
 }
 
+void CListModel::BeginSharedAppend()
+{
+    BeginAppend();
+    CommitStaged();
+    m_bShared = true;
+}
+
+void CListModel::EndSharedAppend()
+{
+    if (!m_bShared)
+        return;
+    m_bShared = false;
+    EndAppend();
+}
+
+void CListModel::AddChunk(size_t size, size_t used)
+{
+    char* data = MapBytes(size);
+    const auto lock = SharedLock();
+    try {
+        m_chunks.push_back(Chunk{data, size, used});
+    } catch (...) {
+        munmap(data, size);
+        throw;
+    }
+}
+
 void CListModel::DropOpenRow()
 {
     m_pRowStart = m_pRowText = m_pRowTail = m_pRowLimit = nullptr;
@@ -268,7 +296,7 @@ void CListModel::DropOpenRow()
 
 void CListModel::Flush()
 {
-    const int total = RowCountAll();
+    const int total = RowCountAll();  // the rows a writer has finished so far
     if (m_nAnnounced >= total)
         return;
     beginInsertRows(QModelIndex(), m_nAnnounced, total - 1);
@@ -295,8 +323,7 @@ void CListModel::BeginRow(int cells)
         m_rowEnds.resize(static_cast<size_t>(cells));
     const size_t head = sizeof(uint16_t) + 2 * static_cast<size_t>(cells);
     if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < head) {
-        m_chunks.reserve(m_chunks.size() + 1);
-        m_chunks.push_back(Chunk{MapBytes(kChunkSize), kChunkSize, 0});
+        AddChunk(kChunkSize, 0);
         m_nFill = m_chunks.size() - 1;
     }
     // The record is only claimed (the chunk's `used` moved past it) by EndRow.
@@ -319,8 +346,7 @@ char* CListModel::MoveRow(size_t bytes)
     if (needed > UINT32_MAX || m_chunks.size() >= UINT32_MAX)
         throw std::bad_alloc();
     const size_t size = std::max(kChunkSize, (needed + 4095) & ~size_t(4095));
-    m_chunks.reserve(m_chunks.size() + 1);
-    m_chunks.push_back(Chunk{MapBytes(size), size, 0});
+    AddChunk(size, 0);
     m_nFill = m_chunks.size() - 1;
     Chunk& c = m_chunks.back();
     std::memcpy(c.data, m_pRowStart, written);
@@ -393,7 +419,10 @@ int CListModel::EndRow()
         }
         CommitStaged();
     } else {
-        m_rows.push_back(location);
+        {
+            const auto lock = SharedLock();
+            m_rows.push_back(location);
+        }
         m_chunks[m_nFill].used = static_cast<size_t>(recordEnd - m_chunks[m_nFill].data);
     }
     if (!IsAppending())
@@ -574,12 +603,12 @@ char* CListModel::Allocate(size_t bytes, uint64_t& location)
     if (bytes > kLargeRecord) {
         // A chunk of its own; the chunk being filled stays the one small records go to.
         const size_t size = (bytes + 4095) & ~size_t(4095);
-        m_chunks.push_back(Chunk{MapBytes(size), size, bytes});
+        AddChunk(size, bytes);
         location = uint64_t(m_chunks.size() - 1) << 32;
         return m_chunks.back().data;
     }
     if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < bytes) {
-        m_chunks.push_back(Chunk{MapBytes(kChunkSize), kChunkSize, 0});
+        AddChunk(kChunkSize, 0);
         m_nFill = m_chunks.size() - 1;
     }
     Chunk& c = m_chunks[m_nFill];

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,11 @@ public:
     bool RemoveRow(int index);
     void Clear();
     // All rows, announced or not.
-    int RowCountAll() const { return static_cast<int>(m_rows.size()); }
+    int RowCountAll() const
+    {
+        const auto lock = SharedLock();
+        return static_cast<int>(m_rows.size());
+    }
     bool SetCell(int row, int column, std::string_view utf8);
     bool SetCell(int row, int column, const QString& text);
     // The cell's bytes; valid until the model changes.
@@ -73,6 +78,13 @@ public:
     // Adds the row (announced at once unless appending); returns its index.
     int EndRow();
 
+    // Rows written through BeginRow..EndRow by one other thread between these two calls,
+    // both made on the model's own thread while that writer is not running. Meanwhile the
+    // model's thread reads rows and Flush announces the rows arrived so far, under a lock
+    // the writer takes only to add a row or a chunk. Nothing else may change the model.
+    void BeginSharedAppend();
+    void EndSharedAppend();
+
     // Bytes held for rows (arena chunks in use, staging, row index).
     size_t MemoryUsed() const;
 
@@ -90,6 +102,11 @@ private:
     static constexpr uint64_t kStaged = ~uint64_t(0);
     static constexpr uint64_t kEmptyRow = ~uint64_t(0) - 1;
 
+    std::unique_lock<std::mutex> SharedLock() const
+    {
+        return m_bShared ? std::unique_lock<std::mutex>(m_shareMutex) : std::unique_lock<std::mutex>();
+    }
+    void AddChunk(size_t size, size_t used);
     std::string_view Slot(int row, int slot) const;
     std::string_view RecordSlot(uint64_t location, int slot) const;
     static std::string_view SlotOf(const char* record, int slot);
@@ -131,4 +148,6 @@ private:
     int m_nRowCells = 0;
     int m_nRowCell = 0;
     std::vector<uint32_t> m_rowEnds;
+    bool m_bShared = false;
+    mutable std::mutex m_shareMutex;
 };

@@ -1,0 +1,317 @@
+#include "responsivebench.h"
+
+#include "isqlrun.h"
+
+#include "framework/controls/listctrl.h"
+#include "framework/controls/listmodel.h"
+#include "query/correlinview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 5;
+
+bool Ok(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
+
+// The fastest way the driver delivers the rows: rowsets of 1000 into bound buffers of the
+// view's C types and sizes. Returns seconds, -1 on failure; `rows` gets the count.
+double FloorSeconds(const QString& dsn, const QString& sql, int64_t* rows)
+{
+    *rows = 0;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    QByteArray connect = "DSN=" + dsn.toUtf8();
+    double seconds = -1;
+    if (Ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()), SQL_NTS, nullptr, 0, nullptr,
+                            SQL_DRIVER_NOPROMPT))) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        QByteArray text = sql.toUtf8();
+        QElapsedTimer timer;
+        timer.start();
+        constexpr SQLULEN kRowset = 1000;
+        if (Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+            SQLSMALLINT columns = 0;
+            SQLNumResultCols(stmt, &columns);
+            std::vector<std::vector<char>> buffers(static_cast<size_t>(columns));
+            std::vector<std::vector<SQLLEN>> indicators(static_cast<size_t>(columns), std::vector<SQLLEN>(kRowset));
+            SQLULEN fetched = 0;
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+            for (SQLSMALLINT k = 0; k < columns; ++k) {
+                SQLSMALLINT type = 0;
+                SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(k + 1), nullptr, 0, nullptr, &type, nullptr, nullptr,
+                               nullptr);
+                SQLSMALLINT cType = SQL_C_CHAR;
+                SQLLEN size = 150;
+                if (type == SQL_INTEGER || type == SQL_SMALLINT) {
+                    cType = SQL_C_ULONG;
+                    size = sizeof(SQLUINTEGER);
+                } else if (type == SQL_NUMERIC || type == SQL_DECIMAL || type == SQL_FLOAT || type == SQL_REAL) {
+                    cType = SQL_C_DOUBLE;
+                    size = sizeof(double);
+                }
+                buffers[k].resize(static_cast<size_t>(size) * kRowset);
+                SQLBindCol(stmt, static_cast<SQLUSMALLINT>(k + 1), cType, buffers[k].data(), size, indicators[k].data());
+            }
+            while (Ok(SQLFetch(stmt)))
+                *rows += static_cast<int64_t>(fetched);
+            seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return seconds;
+}
+
+long long Resident()
+{
+    malloc_trim(0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+long long ListTextBytes(const CListCtrl* list)
+{
+    long long bytes = 0;
+    const CListModel* model = list->Model();
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        for (int c = 0; c < list->GetHeaderItemCount(); ++c)
+            bytes += static_cast<long long>(model->CellUtf8(r, c).size());
+    return bytes;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct ViewRun {
+    double seconds = 0;   // until the filled list is painted
+    double firstRowsMs = -1;
+    double gapMs = 0;
+    double memory = 0;
+    long long text = 0;
+    bool ok = false;
+};
+
+ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
+{
+    ViewRun result;
+    view->m_listResults->DeleteAllItems();
+    const long long before = Resident();
+    const std::unique_ptr<char[]> statement(DuplicateString(sql));
+    QElapsedTimer timer;
+    // The event loop's pulse during the run: the first rows the list shows, and the longest
+    // time between two turns of the loop.
+    QTimer pulse;
+    pulse.setInterval(1);
+    qint64 last = -1;
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        const qint64 now = timer.nsecsElapsed();
+        if (last >= 0)
+            result.gapMs = std::max(result.gapMs, static_cast<double>(now - last) / 1e6);
+        last = now;
+        if (result.firstRowsMs < 0 && view->m_listResults->model()->rowCount() > 0) {
+            view->m_listResults->viewport()->repaint();
+            result.firstRowsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        }
+    });
+    timer.start();
+    pulse.start();
+    view->RunQuery(statement.get());
+    pulse.stop();
+    QApplication::processEvents();
+    view->m_listResults->viewport()->repaint();
+    result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    result.memory = static_cast<double>(Resident() - before);
+    result.text = ListTextBytes(view->m_listResults);
+    result.ok = view->m_staticRows->text() == QString::number(rows);
+    return result;
+}
+
+// isql's own row count: one output line per row with -b -d, (the other lines are its
+// "SQLRowCount" notes, which -b leaves out).
+bool IsqlRowCount(const QString& dsn, const QString& sql, int64_t* rows)
+{
+    QProcess isql;
+    isql.setProgram(QStringLiteral("isql"));
+    isql.setArguments({QStringLiteral("-b"), QStringLiteral("-d,"), dsn});
+    isql.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    isql.start();
+    if (!isql.waitForStarted(-1))
+        return false;
+    isql.write(sql.toUtf8() + "\n");
+    isql.closeWriteChannel();
+    int64_t lines = 0;
+    while (isql.state() != QProcess::NotRunning || isql.bytesAvailable() > 0) {
+        if (!isql.waitForReadyRead(1000) && isql.state() == QProcess::NotRunning && isql.bytesAvailable() == 0)
+            break;
+        lines += isql.readAll().count('\n');
+    }
+    isql.waitForFinished(-1);
+    *rows = lines;
+    return isql.exitStatus() == QProcess::NormalExit && isql.exitCode() == 0;
+}
+
+}  // namespace
+
+bool ResponsiveBench(COrrelinView* view, const QString& source, const QString& dsn, const QString& sql, int64_t rows)
+{
+    int64_t isqlRows = 0;
+    if (!IsqlRowCount(dsn, sql, &isqlRows) || isqlRows != rows) {
+        std::fprintf(stderr, "orrelin_bench: isql listed %lld rows, not %lld\n", static_cast<long long>(isqlRows),
+                     static_cast<long long>(rows));
+        return false;
+    }
+    std::vector<double> floors, runs, isqls, firsts, gaps, memories;
+    for (int round = 0; round < kRounds; ++round) {
+        int64_t floorRows = 0;
+        const double floor = FloorSeconds(dsn, sql, &floorRows);
+        if (floor < 0 || floorRows != rows) {
+            std::fprintf(stderr, "orrelin_bench: the floor loop fetched %lld rows\n", static_cast<long long>(floorRows));
+            return false;
+        }
+        const ViewRun run = RunView(view, sql, rows);
+        if (!run.ok) {
+            std::fprintf(stderr, "orrelin_bench: the run listed %s rows\n", qPrintable(view->m_staticRows->text()));
+            return false;
+        }
+        QString error;
+        const double isql = IsqlSeconds(dsn, sql, &error);
+        if (isql < 0) {
+            std::fprintf(stderr, "orrelin_bench: %s\n", qPrintable(error));
+            return false;
+        }
+        floors.push_back(floor);
+        runs.push_back(run.seconds);
+        isqls.push_back(isql);
+        firsts.push_back(run.firstRowsMs);
+        gaps.push_back(run.gapMs);
+        memories.push_back(run.memory / static_cast<double>(std::max<long long>(run.text, 1)));
+    }
+    std::printf("%s: floor %.3f s, run %.3f s, isql %.3f s (medians of %d)\n", qPrintable(source), Median(floors),
+                Median(runs), Median(isqls), kRounds);
+    std::printf("run/floor %.3f\nrun/isql %.3f\nmemory/text %.3f\nfirst-rows-ms %.0f\nui-gap-ms %.0f\n",
+                Median(runs) / Median(floors), Median(runs) / Median(isqls), Median(memories), Median(firsts),
+                Median(gaps));
+    std::fflush(stdout);
+    return true;
+}
+
+bool PreparePg(const QString& dsn, const QString& table, int64_t rows, QString* error)
+{
+    error->clear();
+    const QByteArray port = qgetenv("ORRELIN_PG_PORT");
+    if (port.isEmpty())
+        return false;
+    QFile drivers(qEnvironmentVariable("ODBCSYSINI") + QStringLiteral("/odbcinst.ini"));
+    QFile sources(qEnvironmentVariable("ODBCINI"));
+    if (!drivers.open(QIODevice::Append) || !sources.open(QIODevice::Append)) {
+        *error = QStringLiteral("cannot add the PostgreSQL data source");
+        return false;
+    }
+    drivers.write("\n[PostgreSQL Bench]\nDriver=psqlodbca.so\nUsageCount=1\n");
+    sources.write("\n[" + dsn.toUtf8() + "]\nDriver=PostgreSQL Bench\nServername=" + qgetenv("ORRELIN_PG_HOST")
+                  + "\nPort=" + port + "\nDatabase=" + qgetenv("ORRELIN_PG_DATABASE") + "\nUsername="
+                  + qgetenv("ORRELIN_PG_USER") + "\nPassword=" + qgetenv("ORRELIN_PG_PASSWORD")
+                  + "\nUseDeclareFetch=0\n");
+    drivers.close();
+    sources.close();
+
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    QByteArray connect = "DSN=" + dsn.toUtf8();
+    bool ok = Ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()), SQL_NTS, nullptr, 0,
+                                  nullptr, SQL_DRIVER_NOPROMPT));
+    if (ok) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        // About a tenth of the values NULL, as in the SQLite table.
+        const QStringList statements{
+            QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
+            QStringLiteral("CREATE TABLE %1 AS SELECT "
+                           "CASE WHEN random() < 0.1 THEN NULL ELSE g END::integer AS id, "
+                           "CASE WHEN random() < 0.1 THEN NULL ELSE (random() * 100000 - 20000)::real END AS amount, "
+                           "CASE WHEN random() < 0.1 THEN NULL ELSE substr(md5(g::text), 1, 3 + g % 6) END AS code, "
+                           "CASE WHEN random() < 0.1 THEN NULL ELSE rpad(md5(g::text), 40, 'x') END AS note, "
+                           "CASE WHEN random() < 0.1 THEN NULL ELSE date '1990-01-01' + (g % 12000) END AS day, "
+                           "CASE WHEN random() < 0.1 THEN NULL ELSE (g % 2000001) - 1000000 END::integer AS qty "
+                           "FROM generate_series(1, %2) AS g")
+                .arg(table)
+                .arg(rows),
+        };
+        for (const QString& sql : statements) {
+            QByteArray text = sql.toUtf8();
+            if (!Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+                *error = QStringLiteral("cannot run on PostgreSQL: %1").arg(sql);
+                ok = false;
+                break;
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    } else {
+        *error = QStringLiteral("cannot connect to %1").arg(dsn);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return ok;
+}
+
+bool RunResponsiveBenches(COrrelinView* view, const QString& sqliteDsn, const QString& table, int64_t rows)
+{
+    const QString sql = QStringLiteral("SELECT * FROM %1").arg(table);
+    if (!ResponsiveBench(view, QStringLiteral("SQLite (StepAPI=1)"), sqliteDsn, sql, rows))
+        return false;
+    const QString pgDsn = QStringLiteral("OrrelinBenchPg");
+    QString error;
+    if (!PreparePg(pgDsn, table, rows, &error)) {
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "orrelin_bench: %s\n", qPrintable(error));
+            return false;
+        }
+        std::printf("PostgreSQL: no server named (ORRELIN_PG_*), not measured\n");
+        return true;
+    }
+    // The view's own connection goes to the server for these runs.
+    if (!view->Connect(pgDsn)) {
+        std::fprintf(stderr, "orrelin_bench: the view cannot connect to %s\n", qPrintable(pgDsn));
+        return false;
+    }
+    return ResponsiveBench(view, QStringLiteral("PostgreSQL (UseDeclareFetch=0)"), pgDsn, sql, rows);
+}
