@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QSizeGrip>
+
+#include <algorithm>
 
 RunLock::RunLock(CFrameWnd* frame, const std::vector<QWidget*>& locked, std::function<void()> cancel)
     : m_pFrame(frame), m_cancel(std::move(cancel))
@@ -29,6 +32,15 @@ RunLock::RunLock(CFrameWnd* frame, const std::vector<QWidget*>& locked, std::fun
         m_pButton = new QPushButton(tr("Cancel"), bar);
         m_pButton->setObjectName(QStringLiteral("cancelRun"));
         m_pButton->setFocusPolicy(Qt::NoFocus);
+        // No taller than the bar's indicator panes: a taller bar would shrink the form under
+        // the run and bring up its scroll bars.
+        int room = 0;
+        for (QWidget* pane : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (pane->isVisible() && qobject_cast<QSizeGrip*>(pane) == nullptr)
+                room = std::max(room, pane->height());
+        }
+        if (room > m_pButton->fontMetrics().height())
+            m_pButton->setFixedHeight(room);
         connect(m_pButton, &QPushButton::clicked, this, &RunLock::Cancel);
         // The message pane (the row counter) fills the bar's left part; the button follows it.
         bar->insertPermanentWidget(0, m_pButton);
