@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QSizeGrip>
 
 #include <algorithm>
 
@@ -32,15 +31,13 @@ RunLock::RunLock(CFrameWnd* frame, const std::vector<QWidget*>& locked, std::fun
         m_pButton = new QPushButton(tr("Cancel"), bar);
         m_pButton->setObjectName(QStringLiteral("cancelRun"));
         m_pButton->setFocusPolicy(Qt::NoFocus);
-        // No taller than the bar's indicator panes: a taller bar would shrink the form under
-        // the run and bring up its scroll bars.
-        int room = 0;
-        for (QWidget* pane : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (pane->isVisible() && qobject_cast<QSizeGrip*>(pane) == nullptr)
-                room = std::max(room, pane->height());
-        }
-        if (room > m_pButton->fontMetrics().height())
-            m_pButton->setFixedHeight(room);
+        // The bar keeps its height while the button shows: a taller bar would shrink the
+        // form under the run and bring up its scroll bars.
+        m_pBar = bar;
+        m_nBarMinimum = bar->minimumHeight();
+        m_nBarMaximum = bar->maximumHeight();
+        bar->setFixedHeight(bar->height());
+        m_pButton->setMaximumHeight(std::max(bar->contentsRect().height() - 2, m_pButton->fontMetrics().height()));
         connect(m_pButton, &QPushButton::clicked, this, &RunLock::Cancel);
         // The message pane (the row counter) fills the bar's left part; the button follows it.
         bar->insertPermanentWidget(0, m_pButton);
@@ -54,6 +51,10 @@ RunLock::~RunLock()
             w->removeEventFilter(this);
     }
     delete m_pButton;
+    if (m_pBar != nullptr) {
+        m_pBar->setMinimumHeight(m_nBarMinimum);
+        m_pBar->setMaximumHeight(m_nBarMaximum);
+    }
     delete m_pEscape;
     if (m_pFrame != nullptr)
         m_pFrame->EndBusy();

@@ -8,6 +8,7 @@
 
 class CFrameWnd;
 class QPushButton;
+class QStatusBar;
 class QShortcut;
 class QWidget;
 
@@ -33,5 +34,8 @@ private:
     std::vector<QPointer<QWidget>> m_locked;
     std::function<void()> m_cancel;
     QPointer<QPushButton> m_pButton;
+    QPointer<QStatusBar> m_pBar;  // held at its height while the button shows
+    int m_nBarMinimum = 0;
+    int m_nBarMaximum = 0;
     QPointer<QShortcut> m_pEscape;
 };

@@ -68,9 +68,12 @@ TEST_F(RunResponsive, TheWindowAnswersAndShowsTheRowsSoFarWhileCommandsAndTheQue
     bool openEnabled = true;
     bool exitEnabled = false;
     QString typed;
+    const int viewHeight = view->height();
+    int viewHeightDuringRun = 0;
     When([&] { return ShownRows() == 499 && frame->GetMessageText().startsWith(u"Fetching"); },
          [&] {
              seen = true;
+             viewHeightDuringRun = view->height();
              status = frame->GetMessageText();
              openEnabled = open->isEnabled();
              exitEnabled = frame->Action(ID_APP_EXIT)->isEnabled();
@@ -86,6 +89,8 @@ TEST_F(RunResponsive, TheWindowAnswersAndShowsTheRowsSoFarWhileCommandsAndTheQue
     EXPECT_TRUE(exitEnabled);
     EXPECT_EQ(typed, QString::fromLatin1(kThousand));
     EXPECT_GT(ticks, 20);  // the loop ran all through the slow row
+    // The Cancel button does not make the status bar taller and so the form smaller.
+    EXPECT_EQ(viewHeightDuringRun, viewHeight);
     EXPECT_EQ(RowCount(), QStringLiteral("1000"));
     EXPECT_EQ(ShownRows(), 1000);
     EXPECT_EQ(Messages(), QString());
