@@ -7,6 +7,8 @@ accessibility bus (what a screen reader reads) and real key presses.
 With ORRELIN_E2E_SCREENSHOT=FILE it also saves a picture of the main window after a query."""
 
 import os
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -58,6 +60,8 @@ def make_data_source(root):
 
 
 def main():
+    # A stop from outside (a timeout) still stops what the test started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     root = tempfile.mkdtemp(prefix="orrelin-e2e-")
     session = Session(root)
     programs = []
@@ -86,6 +90,7 @@ def main():
                     program.kill()
                     program.wait()
         session.stop()
+        shutil.rmtree(root, ignore_errors=True)
     print(f"{len(failures)} of the checks failed" if failures else "every check passed")
     return 1 if failures else 0
 
@@ -130,13 +135,13 @@ def run_scenario(session, programs, pyatspi, root):
     def type_text(text):
         session.run(["xdotool", "type", "--delay", "5", text])
 
-    def focus_window(title):
+    def focus_window(title, newest=False):
         # With no window manager to do it, the test gives a new window the keyboard focus
         # and gives it back to the main window after a dialog closes.
         windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
                                  env=session.env, capture_output=True, text=True).stdout.split()
         if windows:
-            session.run(["xdotool", "windowfocus", "--sync", windows[0]])
+            session.run(["xdotool", "windowfocus", "--sync", windows[-1] if newest else windows[0]])
 
     def focus_main():
         focus_window("Orrelin")
@@ -215,6 +220,25 @@ def run_scenario(session, programs, pyatspi, root):
         dismiss_alerts(app, key)
         if wait_for(lambda: pyatspi_find(app, "dialog", "Find"), 1):
             key("Escape")
+
+    # A text that is nowhere: the message box is an alert that reads its text.
+    focus_main()
+    results.queryComponent().grabFocus()
+    key("ctrl+f")
+    if check(find(app, "dialog", "Find") is not None, "Ctrl+F opens the Find dialog again"):
+        type_text("Zanzibar")
+        key("Return")
+        alert = find(app, "alert", None, 10)
+        check(alert is not None and pyatspi_find(alert, "label", "Search Text Was Not Found") is not None,
+              "a text that is nowhere is reported in an alert with its text")
+        if alert is not None:
+            focus_window(alert.name, newest=True)
+            key("Return")
+            check(wait_for(lambda: pyatspi_find(app, "alert", None) is None), "Return closes the alert")
+        if wait_for(lambda: pyatspi_find(app, "dialog", "Find"), 1):
+            focus_window("Find")
+            key("Escape")
+            check(wait_for(lambda: pyatspi_find(app, "dialog", "Find") is None), "Escape closes Find")
 
     # Save As writes the query and the data source.
     path = os.path.join(root, "saved.orv")
