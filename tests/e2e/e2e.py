@@ -270,6 +270,11 @@ def run_scenario(session, programs, pyatspi, root):
         key("Return")
         check(wait_for(lambda: pyatspi_find(app, "dialog", "About Orrelin") is None), "Return closes it")
 
+    toolbar = find(frame, "tool bar", "Toolbar")
+    names = [b.name for b in toolbar if b.getRoleName() == "push button"] if toolbar else []
+    check(names == ["New", "Open...", "Save", "Cut", "Copy", "Paste", "Print Query...",
+                    "About Orrelin...", "Help", "Switch", "Find..."], f"the toolbar's buttons are named: {names}")
+
     # The catalog view after Switch Views.
     switch = find(frame, "push button", "Switch")
     if check(switch is not None, "the Switch Views button is named"):
