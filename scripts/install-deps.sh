@@ -26,6 +26,8 @@ test_packages=(
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).
     mariadb-server-core mariadb-client-core odbc-mariadb
     xvfb xauth
+    # The end-to-end test: the accessibility bus and its Python bindings, key presses, screenshots.
+    at-spi2-core python3-pyatspi xdotool imagemagick
     poppler-utils
     libxml2-utils man-db
 )

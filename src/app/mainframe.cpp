@@ -208,6 +208,14 @@ BOOL CMainFrame::CreateToolBar()
         QAction* action = CommandAction(entry.id);
         action->setIcon(QIcon(picture));
         m_toolBar->addAction(action);
+        // A picture alone says nothing to a screen reader: the button is named by its
+        // command, without the shortcut the menu shows.
+        if (QWidget* button = m_toolBar->widgetForAction(action)) {
+            QString name = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+            if (name.isEmpty())
+                name = action->toolTip();
+            button->setAccessibleName(name);
+        }
     }
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     return TRUE;

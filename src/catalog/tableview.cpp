@@ -98,6 +98,7 @@ CTableView::CTableView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pList);
     setFocusProxy(m_pList);
+    m_pList->setAccessibleName(QStringLiteral("Table Properties"));
 
     QHeaderView* header = m_pList->GetHeaderCtrl();
     // A double-click on a divider would size the column to its contents.

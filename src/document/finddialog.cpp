@@ -1,8 +1,11 @@
 #include "document/finddialog.h"
 
+#include "framework/dialogs/dialogtemplate.h"
+
 #include "app/guarded.h"
 #include "framework/controls/combobox.h"
 #include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/winapp.h"
 
 #include <QLineEdit>
@@ -63,6 +66,8 @@ BOOL CFindDialog::OnInitDialog()
         connect(edit, &QLineEdit::textChanged, this, &CFindDialog::OnChangeFindText, Qt::UniqueConnection);
     if (auto* combo = qobject_cast<CComboBox*>(GetDlgItem(IDC_COLUMN)))
         connect(combo, &CComboBox::selChange, this, &CFindDialog::OnSelchangeColumn, Qt::UniqueConnection);
+    NameControlsByLabels(this, {{IDC_FIND_TEXT, QStringLiteral("Search For...")},
+                                {IDC_COLUMN, QStringLiteral("Column:")}});
     Guard([this] { InitDialog(); });
     return FALSE;  // the focus is in the search box
 }

@@ -7,6 +7,7 @@
 #include "framework/controls/combobox.h"
 #include "framework/cmdui.h"
 #include "framework/dialogs/dataexchange.h"
+#include "framework/dialogs/dialogtemplate.h"
 #include "framework/framewnd.h"
 #include "framework/controls/listctrl.h"
 #include "framework/messageservice.h"
@@ -139,6 +140,15 @@ void COrrelinView::OnInitialUpdate()
         }
         if (!ControlsBound())
             return;  // the exchange has reported what is missing
+        NameControlsByLabels(this, {{IDC_DATASOURCES, QStringLiteral("Available Data Sources:")},
+                                    {IDC_TABLES, QStringLiteral("Tables In Database:")},
+                                    {IDC_QUERY, QStringLiteral("Query Text")},
+                                    {IDC_MESSAGES, QStringLiteral("Messages")},
+                                    {IDC_ROWS, QStringLiteral("Number of Rows..............................")},
+                                    {IDC_COLUMNS, QStringLiteral("Number of Columns.........................")},
+                                    {IDC_RESULTS, QStringLiteral("QUERY RESULTS")},
+                                    {IDC_TABLE_COUNT, QStringLiteral("Count:"), 0},
+                                    {IDC_SOURCE_COUNT, QStringLiteral("Count:"), 1}});
         connect(m_comboDataSources, &CComboBox::selChange, this, &COrrelinView::OnSelchangeDataSource,
                 Qt::UniqueConnection);
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,

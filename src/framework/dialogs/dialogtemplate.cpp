@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QVariant>
 
 namespace {
@@ -402,6 +403,48 @@ QList<QWidget*> CDialogTemplate::Build(QWidget* parent) const
     for (qsizetype i = widgets.size() - 1; i >= 0; --i)
         widgets.at(i)->raise();
     return widgets;
+}
+
+namespace {
+
+QString LabelName(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    // "Number of Rows......" is read as "Number of Rows".
+    text.remove(QRegularExpression(QStringLiteral("\\.{4,}\\s*$")));
+    return text.trimmed();
+}
+
+}  // namespace
+
+void NameControlsByLabels(const QWidget* parent, const QList<ControlLabel>& labels)
+{
+    if (parent == nullptr)
+        return;
+    const QList<QWidget*> children = parent->findChildren<QWidget*>();
+    for (const ControlLabel& pair : labels) {
+        QWidget* control = FindDlgItem(parent, pair.controlId);
+        if (control == nullptr)
+            continue;
+        int seen = 0;
+        for (QWidget* child : children) {
+            auto* label = qobject_cast<QLabel*>(child);
+            auto* group = qobject_cast<QGroupBox*>(child);
+            const QString text = label != nullptr ? label->text() : group != nullptr ? group->title() : QString();
+            if (text.isEmpty() || text != pair.labelText || seen++ != pair.occurrence)
+                continue;
+            // A static shows a value (a count): its name stays what it shows, and the label
+            // says what it is.
+            if (qobject_cast<QLabel*>(control) != nullptr)
+                control->setAccessibleDescription(LabelName(text));
+            else
+                control->setAccessibleName(LabelName(text));
+            if (label != nullptr && label->buddy() == nullptr)
+                label->setBuddy(control);
+            break;
+        }
+    }
 }
 
 QWidget* FindDlgItem(const QWidget* parent, int id)

@@ -90,6 +90,18 @@ public:
     QList<QWidget*> Build(QWidget* parent) const;
 };
 
+// A control that a label names: `labelText` is the label's (static's or group box's) text
+// as its template gives it.
+struct ControlLabel {
+    int controlId = -1;
+    QString labelText;
+    int occurrence = 0;  // which of the labels with that text, counted from 0 in template order
+};
+// Names each control by its label for assistive tools: the accessible name is the label's
+// text without the mnemonic '&' and without trailing fill dots; a static label also becomes
+// the control's buddy (the labelled-by relation, and its mnemonic moves the focus there).
+void NameControlsByLabels(const QWidget* parent, const QList<ControlLabel>& labels);
+
 // The control with the numeric id `id` among the descendants of `parent`, or null.
 QWidget* FindDlgItem(const QWidget* parent, int id);
 // The control's id (dynamic property "dlgCtrlId"), or -1.

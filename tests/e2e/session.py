@@ -1,0 +1,106 @@
+"""A desktop session of the test's own: an X server, a session bus and the accessibility
+bus, each started here and stopped by its process id."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+
+def _read_line(fd, timeout):
+    deadline = time.monotonic() + timeout
+    data = b""
+    while time.monotonic() < deadline:
+        import select
+        ready, _, _ = select.select([fd], [], [], 0.1)
+        if ready:
+            chunk = os.read(fd, 256)
+            if not chunk:
+                break
+            data += chunk
+            if b"\n" in data:
+                return data.split(b"\n", 1)[0].decode()
+    raise RuntimeError("no line from the started process")
+
+
+class Session:
+    def __init__(self, root):
+        self.root = root
+        self.processes = []
+        self.env = dict(os.environ)
+
+    def _start(self, args, **kwargs):
+        process = subprocess.Popen(args, env=self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def start(self):
+        for name in ("home", "config", "data", "cache", "runtime"):
+            os.makedirs(os.path.join(self.root, name), mode=0o700, exist_ok=True)
+        self.env.update({
+            "HOME": os.path.join(self.root, "home"),
+            "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
+            "XDG_DATA_HOME": os.path.join(self.root, "data"),
+            "XDG_CACHE_HOME": os.path.join(self.root, "cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+        })
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                     "AT_SPI_BUS_ADDRESS", "SESSION_MANAGER"):
+            self.env.pop(name, None)
+
+        read_end, write_end = os.pipe()
+        self._start(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                     "-screen", "0", "1280x1024x24"],
+                    pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.env["DISPLAY"] = ":" + _read_line(read_end, 20).strip()
+        os.close(read_end)
+
+        bus = self._start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus.stdout.fileno(), 20).strip()
+
+        # The accessibility bus, and the registry on it, started by the test rather than
+        # activated, so that each one is stopped by its own id.
+        self._start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        a11y_address = self._wait_a11y_address()
+        self._start(["/usr/libexec/at-spi2-registryd"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # What a screen reader does on start: the toolkits then join the accessibility bus.
+        self.run(["dbus-send", "--session", "--type=method_call", "--print-reply",
+                  "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                  "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"],
+                 stdout=subprocess.DEVNULL)
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        # pyatspi, in this process, reads the buses from the environment. The program asks
+        # the session bus for the accessibility bus, as under a desktop.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            os.environ[key] = self.env[key]
+        os.environ["AT_SPI_BUS_ADDRESS"] = a11y_address
+
+    def _wait_a11y_address(self):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            out = subprocess.run(
+                ["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                env=self.env, capture_output=True, text=True)
+            if out.returncode == 0 and out.stdout.strip():
+                return out.stdout.strip()
+            time.sleep(0.1)
+        raise RuntimeError("the accessibility bus did not start")
+
+    def run(self, args, **kwargs):
+        return subprocess.run(args, env=self.env, check=True, **kwargs)
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()

@@ -1,0 +1,119 @@
+// What assistive tools read of the query form: the names of its controls, the labels they
+// are labelled by, and the result list as a table.
+
+#include "support/viewfixture.h"
+
+#include "app/resource.h"
+#include "framework/controls/listctrl.h"
+#include "framework/dialogs/dialogtemplate.h"
+#include "query/correlinview.h"
+
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QLabel>
+
+namespace {
+
+using AccessibilityTest = ViewFixture;
+
+QAccessibleInterface* Iface(QWidget* widget)
+{
+    return widget != nullptr ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+}
+
+// The texts of the labels that say they are the label of `control`.
+QStringList LabelTexts(QWidget* control)
+{
+    QStringList texts;
+    const QList<QLabel*> labels = control->parentWidget()->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        const auto relations = Iface(label)->relations(QAccessible::Labelled);
+        for (const auto& relation : relations) {
+            if (relation.first->object() == control)
+                texts += label->text();
+        }
+    }
+    return texts;
+}
+
+TEST_F(AccessibilityTest, FormControlsAreNamedByTheirLabels)
+{
+    StartView();
+    const struct {
+        int id;
+        const char* name;
+    } named[] = {
+        {IDC_QUERY, "Query Text"},
+        {IDC_MESSAGES, "Messages"},
+        {IDC_RESULTS, "QUERY RESULTS"},
+        {IDC_DATASOURCES, "Available Data Sources:"},
+        {IDC_TABLES, "Tables In Database:"},
+        {int(ID_TABLES), "Tables..."},
+        {IDC_RUN, "Run"},
+    };
+    for (const auto& c : named) {
+        QWidget* control = FindDlgItem(view, c.id);
+        ASSERT_NE(control, nullptr) << c.id;
+        // A combo box reads its current entry as its name on this platform; its label
+        // names it through the relation, and the widget keeps the name for the others.
+        EXPECT_EQ(control->accessibleName().isEmpty() ? Iface(control)->text(QAccessible::Name)
+                                                      : control->accessibleName(),
+                  QString::fromUtf8(c.name))
+            << c.id;
+    }
+    EXPECT_EQ(LabelTexts(FindDlgItem(view, IDC_DATASOURCES)), QStringList{"Available Data Sources:"});
+    EXPECT_EQ(LabelTexts(FindDlgItem(view, IDC_TABLES)), QStringList{"Tables In Database:"});
+}
+
+TEST_F(AccessibilityTest, CountsShowTheirValueAndAreLabelledByWhatTheyCount)
+{
+    StartView();
+    const struct {
+        int id;
+        const char* label;
+        const char* description;
+    } counts[] = {
+        {IDC_ROWS, "Number of Rows..............................", "Number of Rows"},
+        {IDC_COLUMNS, "Number of Columns.........................", "Number of Columns"},
+        {IDC_TABLE_COUNT, "Count:", "Count:"},
+        {IDC_SOURCE_COUNT, "Count:", "Count:"},
+    };
+    for (const auto& c : counts) {
+        auto* count = qobject_cast<QLabel*>(FindDlgItem(view, c.id));
+        ASSERT_NE(count, nullptr) << c.id;
+        count->setText(QStringLiteral("42"));
+        EXPECT_EQ(Iface(count)->text(QAccessible::Name), QStringLiteral("42")) << c.id;
+        EXPECT_EQ(Iface(count)->text(QAccessible::Description), QString::fromUtf8(c.description)) << c.id;
+        EXPECT_EQ(LabelTexts(count), QStringList{QString::fromUtf8(c.label)}) << c.id;
+    }
+}
+
+TEST_F(AccessibilityTest, ResultListIsATableWithHeadersAndCells)
+{
+    StartView();
+    CListCtrl* list = view->m_listResults;
+    list->InsertColumn(0, QStringLiteral("City"));
+    list->InsertColumn(1, QStringLiteral("Country"));
+    list->InsertItem(0, QStringLiteral("Luleå"));
+    list->SetItemText(0, 1, QStringLiteral("Sweden"));
+    list->InsertItem(1, QStringLiteral("Osaka"));
+    list->SetItemText(1, 1, QStringLiteral("Japan"));
+
+    QAccessibleTableInterface* table = Iface(list)->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->columnCount(), 2);
+    ASSERT_NE(table->cellAt(1, 1), nullptr);
+    EXPECT_EQ(table->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("Japan"));
+    EXPECT_EQ(table->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Luleå"));
+    auto* cell = table->cellAt(0, 1)->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    const QList<QAccessibleInterface*> headers = cell->columnHeaderCells();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.first()->text(QAccessible::Name), QStringLiteral("Country"));
+    // Made for the caller and kept by no one: into the cache, to be deleted from there.
+    for (QAccessibleInterface* header : headers)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+}
+
+}  // namespace
