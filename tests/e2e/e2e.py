@@ -186,6 +186,20 @@ def run_scenario(session, programs, pyatspi, root):
           "a failing query's error shows in the Messages pane: " + repr(text_of(messages)))
     dismiss_alerts(app, key)
 
+    # A run that is cancelled: the rows fetched so far stay listed and counted.
+    query.queryComponent().grabFocus()
+    key("ctrl+a")
+    type_text("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT x FROM c")
+    key("F5")
+    check(wait_for(lambda: results.queryTable().nRows > 0), "a long run shows its first rows while it goes on")
+    key("Escape")
+    check(wait_for(lambda: text_of(messages).startswith("Cancelled after ")),
+          "Esc cancels the run and the Messages pane says so: " + repr(text_of(messages)))
+    listed = rows.name
+    check(listed.isdigit() and 0 < int(listed) < 50000000 and int(listed) == results.queryTable().nRows,
+          f"the rows so far stay listed and counted: {listed}")
+    check(f"Cancelled after {listed} rows." in text_of(messages), "the message counts the rows kept")
+
     # A query that works: its counts and cells.
     query.queryComponent().grabFocus()
     key("ctrl+a")
