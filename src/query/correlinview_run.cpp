@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <charconv>
 #include <cstdio>
@@ -137,8 +138,12 @@ void WaitForWork(const std::function<void()>& work, const std::function<void()>&
     });
     // The loop also ends when the application is told to quit: the work is waited for
     // all the same, the window still answering.
-    while (!done.load())
+    while (!done.load()) {
         loop.exec();
+        // Once the application has been told to quit, exec returns at once: wait without spinning.
+        if (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
