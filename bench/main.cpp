@@ -7,6 +7,7 @@
 #include "benchdata.h"
 #include "benchhost.h"
 #include "isqlrun.h"
+#include "listmemory.h"
 #include "responsivebench.h"
 
 #include "framework/controls/listctrl.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,30 +40,6 @@ struct Size {
     const char* table;
     int64_t rows;
 };
-
-// Resident bytes of the process, after handing free heap memory back.
-long long ResidentBytes()
-{
-    malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-long long TextBytes(const CListCtrl* list)
-{
-    long long bytes = 0;
-    const CListModel* model = list->Model();
-    for (int r = 0; r < list->GetItemCount(); ++r)
-        for (int c = 0; c < list->GetHeaderItemCount(); ++c)
-            bytes += static_cast<long long>(model->CellUtf8(r, c).size());
-    return bytes;
-}
 
 // Seconds of Find through every item of `list` in the text column, down from the top for
 // a text no cell holds: the median of a few searches.

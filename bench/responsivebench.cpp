@@ -1,6 +1,7 @@
 #include "responsivebench.h"
 
 #include "isqlrun.h"
+#include "listmemory.h"
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
@@ -16,7 +17,6 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,29 +88,6 @@ double FloorSeconds(const QString& dsn, const QString& sql, int64_t* rows)
     return seconds;
 }
 
-long long Resident()
-{
-    malloc_trim(0);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-long long ListTextBytes(const CListCtrl* list)
-{
-    long long bytes = 0;
-    const CListModel* model = list->Model();
-    for (int r = 0; r < list->GetItemCount(); ++r)
-        for (int c = 0; c < list->GetHeaderItemCount(); ++c)
-            bytes += static_cast<long long>(model->CellUtf8(r, c).size());
-    return bytes;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -130,7 +107,7 @@ ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
 {
     ViewRun result;
     view->m_listResults->DeleteAllItems();
-    const long long before = Resident();
+    const long long before = ResidentBytes();
     const std::unique_ptr<char[]> statement(DuplicateString(sql));
     QElapsedTimer timer;
     // The event loop's pulse during the run: the first rows the list shows, and the longest
@@ -155,8 +132,8 @@ ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
     QApplication::processEvents();
     view->m_listResults->viewport()->repaint();
     result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    result.memory = static_cast<double>(Resident() - before);
-    result.text = ListTextBytes(view->m_listResults);
+    result.memory = static_cast<double>(ResidentBytes() - before);
+    result.text = TextBytes(view->m_listResults);
     result.ok = view->m_staticRows->text() == QString::number(rows);
     return result;
 }
