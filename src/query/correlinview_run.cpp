@@ -221,6 +221,41 @@ bool Failed(SQLRETURN rc)
 // Reads cell values straight into the list's storage and forms their text there. A cell
 // with no value (NULL, or a failed read, which must never show what the bytes held before)
 // has length 0.
+// The text of a cell read as SQL_C_CHAR into a kCellSize buffer: cut only where the driver
+// kept the first kCellSize - 1 bytes, perhaps ending inside a character.
+size_t TextLength(const char* text, SQLLEN indicator)
+{
+    if (indicator >= 0 && indicator < kCellSize)
+        return strnlen(text, static_cast<size_t>(indicator));
+    const size_t length = strnlen(text, static_cast<size_t>(kCellSize - 1));
+    return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(text, length) : length;
+}
+
+// The cell texts of the conversion table, the same on both paths (per cell and rowset).
+// A double as "%.2f" gives it.
+size_t DoubleText(double value, char* out)
+{
+    const auto done = std::to_chars(out, out + kNumberSize, value, std::chars_format::fixed, 2);
+    return static_cast<size_t>(done.ptr - out);
+}
+
+// The 32 bits as the column holds them; signed columns as "%d".
+size_t IntegerText(uint32_t bits, bool isUnsigned, char* out)
+{
+    const auto done = isUnsigned ? std::to_chars(out, out + kIntegerSize, bits)
+                                 : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
+    return static_cast<size_t>(done.ptr - out);
+}
+
+// A BIT read as text of `length` bytes: "0" is false; so is a single zero byte, which some
+// drivers give instead of a digit (they give the byte 01 for true).
+size_t BitText(const char* value, size_t length, SQLLEN indicator, char* out)
+{
+    const bool no = (length == 1 && value[0] == '0') || (indicator == 1 && value[0] == '\0');
+    std::memcpy(out, no ? "No" : "Yes", 3);
+    return no ? 2 : 3;
+}
+
 class CellReader final {
 public:
     explicit CellReader(SQLHSTMT statement) : m_hStmt(statement) {}
@@ -241,11 +276,7 @@ public:
             const size_t length = ReadText(column, out);
             if (length == 0 && !m_bHadValue)
                 return 0;
-            // "0" is false; so is a single zero byte, which some drivers give for a BIT
-            // read as text instead of a digit (they give the byte 01 for true).
-            const bool no = (length == 1 && out[0] == '0') || (m_indicator == 1 && out[0] == '\0');
-            std::memcpy(out, no ? "No" : "Yes", 3);
-            return no ? 2 : 3;
+            return BitText(out, length, m_indicator, out);
         }
         default:
             return ReadText(column, out);
@@ -263,12 +294,7 @@ private:
         m_bHadValue = !Failed(rc) && indicator != SQL_NULL_DATA;
         if (!m_bHadValue)
             return 0;
-        if (indicator >= 0 && indicator < kCellSize)
-            return strnlen(out, static_cast<size_t>(indicator));
-        const size_t length = strnlen(out, static_cast<size_t>(kCellSize - 1));
-        // Longer than the buffer: the driver kept the first kCellSize - 1 bytes, perhaps
-        // ending inside a character. Only then can a character be cut.
-        return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(out, length) : length;
+        return TextLength(out, indicator);
     }
 
     size_t ReadDouble(SQLUSMALLINT column, char* out)
@@ -278,9 +304,7 @@ private:
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
         if (Failed(rc) || indicator == SQL_NULL_DATA)
             return 0;
-        // Same text as "%.2f".
-        const auto done = std::to_chars(out, out + kNumberSize, value, std::chars_format::fixed, 2);
-        return static_cast<size_t>(done.ptr - out);
+        return DoubleText(value, out);
     }
 
     // The driver's decimal text: through a double, as "%.2f" of it, where a double keeps all
@@ -302,8 +326,7 @@ private:
             const auto parsed = std::from_chars(out + start, out + length, value);
             if (parsed.ec != std::errc())
                 return 0;
-            const auto done = std::to_chars(out, out + kNumberSize, value, std::chars_format::fixed, 2);
-            return static_cast<size_t>(done.ptr - out);
+            return DoubleText(value, out);
         }
         bool nonZeroBeyond = false;
         if (cut) {
@@ -336,26 +359,13 @@ private:
         const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
         if (Failed(rc) || indicator == SQL_NULL_DATA)
             return 0;
-        // The 32 bits as the column holds them; signed columns as "%d".
-        const auto bits = static_cast<uint32_t>(value);
-        const auto done = isUnsigned ? std::to_chars(out, out + kIntegerSize, bits)
-                                     : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
-        return static_cast<size_t>(done.ptr - out);
+        return IntegerText(static_cast<uint32_t>(value), isUnsigned, out);
     }
 
     SQLHSTMT m_hStmt;
     bool m_bHadValue = false;
     SQLLEN m_indicator = 0;  // of the last text read
 };
-
-// The text of a cell read as SQL_C_CHAR into a kCellSize buffer, as CellReader forms it.
-size_t TextLength(const char* text, SQLLEN indicator)
-{
-    if (indicator >= 0 && indicator < kCellSize)
-        return strnlen(text, static_cast<size_t>(indicator));
-    const size_t length = strnlen(text, static_cast<size_t>(kCellSize - 1));
-    return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(text, length) : length;
-}
 
 // Rows fetched a rowset at a time into bound buffers of the same C types and sizes as the
 // per-cell reads, each cell then formed exactly as CellReader forms it. Kept to a few MB
@@ -453,24 +463,16 @@ public:
         case CellKind::Double: {
             double v;
             std::memcpy(&v, value, sizeof v);
-            const auto done = std::to_chars(out, out + kNumberSize, v, std::chars_format::fixed, 2);
-            return static_cast<size_t>(done.ptr - out);
+            return DoubleText(v, out);
         }
         case CellKind::Integer:
         case CellKind::UnsignedInteger: {
             uint32_t bits;
             std::memcpy(&bits, value, sizeof bits);
-            const auto done = c.kind == CellKind::UnsignedInteger
-                                  ? std::to_chars(out, out + kIntegerSize, bits)
-                                  : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
-            return static_cast<size_t>(done.ptr - out);
+            return IntegerText(bits, c.kind == CellKind::UnsignedInteger, out);
         }
-        case CellKind::Bit: {
-            const size_t length = TextLength(value, indicator);
-            const bool no = (length == 1 && value[0] == '0') || (indicator == 1 && value[0] == '\0');
-            std::memcpy(out, no ? "No" : "Yes", 3);
-            return no ? 2 : 3;
-        }
+        case CellKind::Bit:
+            return BitText(value, TextLength(value, indicator), indicator, out);
         default: {
             const size_t length = TextLength(value, indicator);
             std::memcpy(out, value, length);
