@@ -1,5 +1,6 @@
 #include "responsivebench.h"
 
+#include "benchconnection.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 
@@ -27,64 +28,48 @@ namespace {
 
 constexpr int kRounds = 5;
 
-bool Ok(SQLRETURN rc)
-{
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
-}
-
 // The fastest way the driver delivers the rows: rowsets of 1000 into bound buffers of the
 // view's C types and sizes. Returns seconds, -1 on failure; `rows` gets the count.
 double FloorSeconds(const QString& dsn, const QString& sql, int64_t* rows)
 {
     *rows = 0;
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    QByteArray connect = "DSN=" + dsn.toUtf8();
+    const BenchConnection connection(dsn);
     double seconds = -1;
-    if (Ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()), SQL_NTS, nullptr, 0, nullptr,
-                            SQL_DRIVER_NOPROMPT))) {
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-        QByteArray text = sql.toUtf8();
-        QElapsedTimer timer;
-        timer.start();
-        constexpr SQLULEN kRowset = 1000;
-        if (Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
-            SQLSMALLINT columns = 0;
-            SQLNumResultCols(stmt, &columns);
-            std::vector<std::vector<char>> buffers(static_cast<size_t>(columns));
-            std::vector<std::vector<SQLLEN>> indicators(static_cast<size_t>(columns), std::vector<SQLLEN>(kRowset));
-            SQLULEN fetched = 0;
-            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
-            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-            for (SQLSMALLINT k = 0; k < columns; ++k) {
-                SQLSMALLINT type = 0;
-                SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(k + 1), nullptr, 0, nullptr, &type, nullptr, nullptr,
-                               nullptr);
-                SQLSMALLINT cType = SQL_C_CHAR;
-                SQLLEN size = 150;
-                if (type == SQL_INTEGER || type == SQL_SMALLINT) {
-                    cType = SQL_C_ULONG;
-                    size = sizeof(SQLUINTEGER);
-                } else if (type == SQL_NUMERIC || type == SQL_DECIMAL || type == SQL_FLOAT || type == SQL_REAL) {
-                    cType = SQL_C_DOUBLE;
-                    size = sizeof(double);
-                }
-                buffers[k].resize(static_cast<size_t>(size) * kRowset);
-                SQLBindCol(stmt, static_cast<SQLUSMALLINT>(k + 1), cType, buffers[k].data(), size, indicators[k].data());
+    if (!connection.IsOpen())
+        return seconds;
+    SQLHSTMT stmt = connection.Statement();
+    QByteArray text = sql.toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    constexpr SQLULEN kRowset = 1000;
+    if (BenchConnection::Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        std::vector<std::vector<char>> buffers(static_cast<size_t>(columns));
+        std::vector<std::vector<SQLLEN>> indicators(static_cast<size_t>(columns), std::vector<SQLLEN>(kRowset));
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        for (SQLSMALLINT k = 0; k < columns; ++k) {
+            SQLSMALLINT type = 0;
+            SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(k + 1), nullptr, 0, nullptr, &type, nullptr, nullptr,
+                           nullptr);
+            SQLSMALLINT cType = SQL_C_CHAR;
+            SQLLEN size = 150;
+            if (type == SQL_INTEGER || type == SQL_SMALLINT) {
+                cType = SQL_C_ULONG;
+                size = sizeof(SQLUINTEGER);
+            } else if (type == SQL_NUMERIC || type == SQL_DECIMAL || type == SQL_FLOAT || type == SQL_REAL) {
+                cType = SQL_C_DOUBLE;
+                size = sizeof(double);
             }
-            while (Ok(SQLFetch(stmt)))
-                *rows += static_cast<int64_t>(fetched);
-            seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            buffers[k].resize(static_cast<size_t>(size) * kRowset);
+            SQLBindCol(stmt, static_cast<SQLUSMALLINT>(k + 1), cType, buffers[k].data(), size, indicators[k].data());
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SQLDisconnect(dbc);
+        while (BenchConnection::Ok(SQLFetch(stmt)))
+            *rows += static_cast<int64_t>(fetched);
+        seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     return seconds;
 }
 
@@ -227,46 +212,35 @@ bool PreparePg(const QString& dsn, const QString& table, int64_t rows, QString* 
     drivers.close();
     sources.close();
 
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    QByteArray connect = "DSN=" + dsn.toUtf8();
-    bool ok = Ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connect.data()), SQL_NTS, nullptr, 0,
-                                  nullptr, SQL_DRIVER_NOPROMPT));
-    if (ok) {
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-        // About a tenth of the values NULL, as in the SQLite table.
-        const QStringList statements{
-            QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
-            QStringLiteral("CREATE TABLE %1 AS SELECT "
-                           "CASE WHEN random() < 0.1 THEN NULL ELSE g END::integer AS id, "
-                           "CASE WHEN random() < 0.1 THEN NULL ELSE (random() * 100000 - 20000)::real END AS amount, "
-                           "CASE WHEN random() < 0.1 THEN NULL ELSE substr(md5(g::text), 1, 3 + g % 6) END AS code, "
-                           "CASE WHEN random() < 0.1 THEN NULL ELSE rpad(md5(g::text), 40, 'x') END AS note, "
-                           "CASE WHEN random() < 0.1 THEN NULL ELSE date '1990-01-01' + (g % 12000) END AS day, "
-                           "CASE WHEN random() < 0.1 THEN NULL ELSE (g % 2000001) - 1000000 END::integer AS qty "
-                           "FROM generate_series(1, %2) AS g")
-                .arg(table)
-                .arg(rows),
-        };
-        for (const QString& sql : statements) {
-            QByteArray text = sql.toUtf8();
-            if (!Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
-                *error = QStringLiteral("cannot run on PostgreSQL: %1").arg(sql);
-                ok = false;
-                break;
-            }
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SQLDisconnect(dbc);
-    } else {
+    const BenchConnection connection(dsn);
+    if (!connection.IsOpen()) {
         *error = QStringLiteral("cannot connect to %1").arg(dsn);
+        return false;
     }
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    SQLHSTMT stmt = connection.Statement();
+    bool ok = true;
+    // About a tenth of the values NULL, as in the SQLite table.
+    const QStringList statements{
+        QStringLiteral("DROP TABLE IF EXISTS %1").arg(table),
+        QStringLiteral("CREATE TABLE %1 AS SELECT "
+                       "CASE WHEN random() < 0.1 THEN NULL ELSE g END::integer AS id, "
+                       "CASE WHEN random() < 0.1 THEN NULL ELSE (random() * 100000 - 20000)::real END AS amount, "
+                       "CASE WHEN random() < 0.1 THEN NULL ELSE substr(md5(g::text), 1, 3 + g % 6) END AS code, "
+                       "CASE WHEN random() < 0.1 THEN NULL ELSE rpad(md5(g::text), 40, 'x') END AS note, "
+                       "CASE WHEN random() < 0.1 THEN NULL ELSE date '1990-01-01' + (g % 12000) END AS day, "
+                       "CASE WHEN random() < 0.1 THEN NULL ELSE (g % 2000001) - 1000000 END::integer AS qty "
+                       "FROM generate_series(1, %2) AS g")
+            .arg(table)
+            .arg(rows),
+    };
+    for (const QString& sql : statements) {
+        QByteArray text = sql.toUtf8();
+        if (!BenchConnection::Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+            *error = QStringLiteral("cannot run on PostgreSQL: %1").arg(sql);
+            ok = false;
+            break;
+        }
+    }
     return ok;
 }
 
