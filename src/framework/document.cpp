@@ -150,7 +150,9 @@ BOOL CDocument::OnSaveDocument(const QString& pathName)
         return FALSE;
     }
     if (!file.commit()) {
-        const CFileException e(CFileException::hardIO, pathName, file.errorString());
+        // The new content is all on disk; only putting it in the file's place was refused
+        // (a folder has taken that place, the folder is locked).
+        const CFileException e(CFileException::accessDenied, pathName, file.errorString());
         ReportSaveLoadException(pathName, &e, TRUE, kSaveFailed);
         return FALSE;
     }

@@ -34,9 +34,11 @@ CFileException::CFileException(Cause cause, const QString& fileName, const QStri
 
 CFileException::Cause CFileException::WriteFailureCause(const QIODevice* device)
 {
-    // Qt reports a write that found no room (ENOSPC) as a resource error.
+    // Qt reports a write that found no room (ENOSPC) as a resource error; any other
+    // refusal (the file-size limit, an I/O error) only as a write error, whose system
+    // text the message carries.
     const auto* file = qobject_cast<const QFileDevice*>(device);
-    return file != nullptr && file->error() == QFileDevice::ResourceError ? diskFull : hardIO;
+    return file != nullptr && file->error() == QFileDevice::ResourceError ? diskFull : genericException;
 }
 
 QString CFileException::GetErrorMessage() const

@@ -33,7 +33,7 @@ public:
     CFileException(Cause cause = none, const QString& fileName = QString(), const QString& description = QString());
     const char* GetRuntimeClassName() const override { return "CFileException"; }
     QString GetErrorMessage() const override;
-    // Why `device` refused a write: diskFull when there is no room left, else hardIO.
+    // Why `device` refused a write: diskFull when there is no room left, else genericException.
     static Cause WriteFailureCause(const QIODevice* device);
     Cause m_cause;
     QString m_strFileName;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,11 +25,37 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 CWinApp* g_pApp = nullptr;
 const char kSettingsSection[] = "Settings";
 const char kLastFolderEntry[] = "LastFolder";
+
+// Whether the profile file holds all `entries` that QSettings has just written there: its
+// writer puts every entry on a line of its own (line breaks in values are escaped) and
+// ends the file with a line break, so a file cut short ends inside a line or lacks lines.
+bool HoldsEveryEntry(const QString& path, qsizetype entries)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return entries == 0 && !file.exists();
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return entries == 0;
+    if (!bytes.endsWith('\n'))
+        return false;
+    qsizetype lines = 0;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('['))
+            ++lines;
+    }
+    return lines == entries;
+}
 
 }  // namespace
 
@@ -118,6 +145,9 @@ private:
 CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
 {
     g_pApp = this;
+    // A write beyond the file-size limit (ulimit -f) fails and is reported like any other
+    // failed write, instead of ending the program with its document unsaved.
+    std::signal(SIGXFSZ, SIG_IGN);
     const QStringList args = QCoreApplication::instance() != nullptr ? QCoreApplication::arguments() : QStringList();
     m_arguments = args.mid(1);
     // Until SetRegistryKey names the company, the profile is kept under the title alone.
@@ -162,8 +192,7 @@ int CWinApp::ExitInstance()
 {
     if (m_pRecentFileList != nullptr)
         m_pRecentFileList->WriteList();
-    if (m_pProfile)
-        m_pProfile->sync();
+    SyncProfile();
     return m_nExitCode;
 }
 
@@ -244,8 +273,7 @@ BOOL CWinApp::Unregister()
 void CWinApp::SetRegistryKey(const QString& company)
 {
     m_pszRegistryKey = company;
-    if (m_pProfile)
-        m_pProfile->sync();
+    SyncProfile();
     m_pProfile = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, company, m_pszAppName);
 }
 
@@ -274,8 +302,51 @@ BOOL CWinApp::WriteProfileString(const QString& section, const QString& entry, c
         m_pProfile->remove(section);
     else
         m_pProfile->setValue(section + QLatin1Char('/') + entry, value);
+    return SyncProfile() ? TRUE : FALSE;
+}
+
+bool CWinApp::SyncProfile()
+{
+    if (!m_pProfile)
+        return false;
+    // Qt 6.4's QSettings puts its new file in place even when the disk ran out of room
+    // while writing it (the last flush goes unchecked), and reports success: the profile
+    // is left empty or cut short. So the old file keeps a second name until the new one
+    // is seen whole, and takes its place again when it is not.
+    const QString path = m_pProfile->fileName();
+    const QFileInfo info(path);
+    const bool existed = info.exists();
+    const QString target = existed ? info.canonicalFilePath() : path;  // a linked profile is written where it points
+    const QByteArray name = QFile::encodeName(target);
+    const QByteArray keep = name + ".keep";
+    unlink(keep.constData());
+    const bool kept = existed && link(name.constData(), keep.constData()) == 0;
     m_pProfile->sync();
-    return m_pProfile->status() == QSettings::NoError ? TRUE : FALSE;
+    // Nothing to look at when there was nothing to write: the old file is still there.
+    bool replaced = !existed && QFileInfo::exists(target);
+    if (existed) {
+        struct stat now {};
+        struct stat before {};
+        replaced = !kept || stat(name.constData(), &now) != 0 || stat(keep.constData(), &before) != 0
+                   || now.st_dev != before.st_dev || now.st_ino != before.st_ino;
+    }
+    const bool whole = m_pProfile->status() == QSettings::NoError
+                       && (!replaced || HoldsEveryEntry(target, m_pProfile->allKeys().size()));
+    if (!whole) {
+        if (kept)
+            rename(keep.constData(), name.constData());
+        else if (!existed)
+            QFile::remove(target);
+    }
+    if (kept)
+        unlink(keep.constData());  // still there after success, or when nothing had replaced the file
+    if (!whole && !m_bProfileWarned) {
+        // No window may be left to say it in (this is also the last thing done at exit).
+        m_bProfileWarned = true;
+        std::fprintf(stderr, "%s: the settings could not be saved in %s.\n", qPrintable(m_pszAppName),
+                     name.constData());
+    }
+    return whole;
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* docTemplate)

@@ -123,12 +123,15 @@ protected:
 
 private:
     void DestroyDocTemplate();
+    // Writes the profile's changes; false, with the old file kept whole, when it could not.
+    bool SyncProfile();
 
     CDocTemplate* m_pDocTemplate = nullptr;
     CRecentFileList* m_pRecentFileList = nullptr;
     class EventFilter;
     EventFilter* m_pFilter = nullptr;
     std::unique_ptr<QSettings> m_pProfile;
+    bool m_bProfileWarned = false;
     std::unique_ptr<QPrinter> m_pPrinter;
 };
 

@@ -444,7 +444,7 @@ TEST_F(DocTemplateTest, SaveWhoseFileCannotBeReplacedAtTheEndIsReported)
     EXPECT_TRUE(Doc()->IsModified());
     ASSERT_EQ(recorder.boxes.size(), 1);
     EXPECT_TRUE(recorder.boxes.front().text.startsWith(
-        QStringLiteral("A hardware input/output error was reported while accessing %1.").arg(path)))
+        QStringLiteral("Access to %1 was denied.").arg(path)))
         << recorder.boxes.front().text.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

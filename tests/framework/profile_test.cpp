@@ -1,12 +1,15 @@
 #include "framework/docviewkit.h"
 
 #include "framework/recentfilelist.h"
+#include "support/scratchmount.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
@@ -122,5 +125,57 @@ TEST_F(ProfileTest, WithoutARegistryKeyTheProfileIsKeptUnderTheTitle)
         << plain.GetProfile()->fileName().toStdString();
     EXPECT_FALSE(QSettings(kCompany, QStringLiteral("Orrelin")).contains(QStringLiteral("S/E")));
 }
+
+struct UnwritableProfileCase {
+    const char* name;
+    qint64 spaceLeft;  // bytes free on the profile's disk; -1: the disk is read-only
+};
+
+class UnwritableProfileTest : public ProfileTest, public ::testing::WithParamInterface<UnwritableProfileCase> {};
+
+TEST_P(UnwritableProfileTest, KeepsTheOldProfileWhole)
+{
+    const UnwritableProfileCase& c = GetParam();
+    // The profile's folder on a small disk of its own, holding a profile from an earlier run.
+    const QString file = app->GetProfile()->fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    app.reset();
+    ScratchMount disk;
+    QString why;
+    ASSERT_TRUE(disk.Mount(folder, 64, why)) << why.toStdString();
+    app = MakeApp();
+    ASSERT_TRUE(app->WriteProfileString(QStringLiteral("Database"), QStringLiteral("LastDatabase"), QStringLiteral("old")));
+    // Larger than the room a new file gets on the disks below.
+    ASSERT_TRUE(app->WriteProfileString(QStringLiteral("Settings"), QStringLiteral("LastFind"),
+                                        QString(5000, QLatin1Char('o'))));
+    app->AddToRecentFileList(QStringLiteral("/q/old.orv"));
+    app->ExitInstance();
+    QFile profile(file);
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    const QByteArray before = profile.readAll();
+    profile.close();
+    ASSERT_TRUE(before.contains("LastDatabase=old")) << before.constData();
+    ASSERT_TRUE(c.spaceLeft < 0 ? disk.MakeReadOnly(why) : disk.Fill(c.spaceLeft, why)) << why.toStdString();
+
+    // This run's settings, written at once and at exit, do not fit.
+    EXPECT_FALSE(app->WriteProfileString(QStringLiteral("Database"), QStringLiteral("LastDatabase"), QStringLiteral("new")));
+    app->AddToRecentFileList(QStringLiteral("/q/new.orv"));
+    app->ExitInstance();
+    app.reset();
+
+    ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(profile.readAll(), before);
+    QStringList files{QStringLiteral("Orrelin.conf")};
+    if (c.spaceLeft >= 0)
+        files.append(QStringLiteral("fill"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, UnwritableProfileTest,
+                         ::testing::Values(UnwritableProfileCase{"Full", 0},
+                                           UnwritableProfileCase{"RoomForTheLockOnly", 4096},
+                                           UnwritableProfileCase{"RoomForPartOfTheFile", 8192},
+                                           UnwritableProfileCase{"ReadOnly", -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -316,7 +316,7 @@ TEST_F(WorkspaceTest, ExportOfOneEmptyColumnKeepsItsRecords)
     EXPECT_EQ(ReadCsvWithPython(path), QJsonDocument::fromJson("[[\"a\"],[\"\"],[\"x\"]]").array());
 }
 
-TEST_F(WorkspaceTest, ExportOnAFullDiskSaysSoAndLeavesNoFile)
+TEST_F(WorkspaceTest, ExportOnAFullDiskSaysSoAndKeepsTheOldFile)
 {
     StartSqlite("CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
                 " INSERT INTO t SELECT printf('%080d', i) FROM n;");
@@ -328,12 +328,19 @@ TEST_F(WorkspaceTest, ExportOnAFullDiskSaysSoAndLeavesNoFile)
     if (!disk.Mount(scratch.filePath(QStringLiteral("disk")), 64, why))
         GTEST_SKIP() << "no small disk to fill: " << why.toStdString();
     const QString path = disk.Folder() + QStringLiteral("/out.csv");
+    // An earlier export under the same name stays as it was.
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_EQ(old.write("a\r\nold\r\n"), 8);
+    old.close();
     EXPECT_FALSE(view->ExportResults(path));
     ASSERT_EQ(recorder.boxes.size(), 1);
     EXPECT_TRUE(recorder.boxes[0].text.startsWith(QStringLiteral("Failed to export the result.\n") + path))
         << recorder.boxes[0].text.toStdString();
     EXPECT_EQ(recorder.boxes[0].icon, MB_ICONEXCLAMATION);
-    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("a\r\nold\r\n"));
 }
 
 // --- where the file dialogs start ---------------------------------------------------------
