@@ -330,8 +330,13 @@ bool CWinApp::SyncProfile()
         replaced = !kept || stat(name.constData(), &now) != 0 || stat(keep.constData(), &before) != 0
                    || now.st_dev != before.st_dev || now.st_ino != before.st_ino;
     }
-    const bool whole = m_pProfile->status() == QSettings::NoError
-                       && (!replaced || HoldsEveryEntry(target, m_pProfile->allKeys().size()));
+    // Counted in the user's own file only, not in the company-wide or system-wide ones
+    // that QSettings also reads from.
+    const bool fallbacks = m_pProfile->fallbacksEnabled();
+    m_pProfile->setFallbacksEnabled(false);
+    const qsizetype entries = m_pProfile->allKeys().size();
+    m_pProfile->setFallbacksEnabled(fallbacks);
+    const bool whole = m_pProfile->status() == QSettings::NoError && (!replaced || HoldsEveryEntry(target, entries));
     if (!whole) {
         if (kept)
             rename(keep.constData(), name.constData());

@@ -56,6 +56,26 @@ TEST_F(ProfileTest, EntriesLiveInTheCompanysIniFileUnderTheConfigFolder)
               QString());
 }
 
+TEST_F(ProfileTest, EntriesOfTheCompanyWideFileAreReadButNotCopiedIntoTheUsersFile)
+{
+    app.reset();
+    const QString shared = TestEnv::Root() + QStringLiteral("/config/Varnholt Systems, Inc.conf");
+    QFile file(shared);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Install]\nPathToExecutable=/opt/orrelin/\n");
+    file.close();
+    app = MakeApp();
+    EXPECT_EQ(app->GetProfileString(QStringLiteral("Install"), QStringLiteral("PathToExecutable")),
+              QStringLiteral("/opt/orrelin/"));
+
+    EXPECT_TRUE(app->WriteProfileString(QStringLiteral("Database"), QStringLiteral("LastDatabase"), QStringLiteral("Sales")));
+    app.reset();
+    QFile::remove(shared);
+    QFile own(TestEnv::Root() + QStringLiteral("/config/Varnholt Systems, Inc/Orrelin.conf"));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+    EXPECT_EQ(own.readAll(), QByteArray("[Database]\nLastDatabase=Sales\n"));
+}
+
 TEST_F(ProfileTest, TheRecentListKeepsFourMostRecentFirstWithoutDuplicates)
 {
     int changes = 0;
