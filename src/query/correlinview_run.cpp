@@ -162,10 +162,10 @@ void WaitForWork(const std::function<void()>& work, const std::function<void()>&
         QObject::connect(&ticker, &QTimer::timeout, &loop, [&tick] { tick(); });
         ticker.start(kTickMs);
     }
-    WorkDone signal;
-    QSocketNotifier notifier(signal.Descriptor(), QSocketNotifier::Read);
+    WorkDone finished;
+    QSocketNotifier notifier(finished.Descriptor(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-        signal.Clear();
+        finished.Clear();
         loop.quit();
     });
     std::thread worker([&] {
@@ -175,7 +175,7 @@ void WaitForWork(const std::function<void()>& work, const std::function<void()>&
             failure = std::current_exception();
         }
         done.store(true);
-        signal.Signal();
+        finished.Signal();
     });
     // The loop also ends when the application is told to quit: the work is waited for
     // all the same, the window still answering.
