@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := run
-.PHONY: run test bench build deps clean
+.PHONY: run test tsan bench build deps clean
 
 BENCH_ARGS ?=
 
@@ -29,6 +29,12 @@ test:
 	@scripts/install-deps.sh test
 	@scripts/run-tests.sh
 
+# Build the tests of the run's worker thread (run, cancel, exit during a run) with
+# ThreadSanitizer (build-tsan/) and run them against the same private servers.
+tsan:
+	@scripts/install-deps.sh test
+	@scripts/run-tests.sh tsan
+
 # Build the benchmarks without sanitizers (build-bench/) and run them.
 bench:
 	@scripts/install-deps.sh bench
@@ -38,4 +44,4 @@ deps:
 	@scripts/install-deps.sh all
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-tsan build-bench

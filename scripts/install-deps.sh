@@ -20,7 +20,7 @@ bench_packages=(
     libsqlite3-dev
 )
 test_packages=(
-    googletest libgtest-dev
+    googletest libgtest-dev libsqlite3-dev
     postgresql
     # The MariaDB server and client programs without the system service that mariadb-server
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).

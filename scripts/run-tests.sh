@@ -2,12 +2,35 @@
 # `make test`: builds everything with the sanitizers into build-test/, starts a PostgreSQL and a
 # MariaDB server of its own (and an X server for the tests that need a real display), runs ctest
 # and always stops the servers, passing ctest's exit status on.
+# `make tsan` (scripts/run-tests.sh tsan): the same for the tests of the run's worker thread
+# only, built with ThreadSanitizer into build-tsan/.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${ORRELIN_TEST_BUILD_DIR:-$root/build-test}
-
-"$root/scripts/build.sh" "$build" Debug -DORRELIN_SANITIZE=ON -DORRELIN_TESTS=ON -DORRELIN_BENCH=OFF
+mode=${1:-all}
+wrap=()
+case "$mode" in
+    all)
+        build=${ORRELIN_TEST_BUILD_DIR:-$root/build-test}
+        "$root/scripts/build.sh" "$build" Debug -DORRELIN_SANITIZE=ON -DORRELIN_TESTS=ON -DORRELIN_BENCH=OFF
+        ;;
+    tsan)
+        build=${ORRELIN_TSAN_BUILD_DIR:-$root/build-tsan}
+        # ThreadSanitizer's runtime cannot place its shadow memory among the randomised
+        # mappings of some kernels; without address randomisation it can.
+        if ! "$root/scripts/tsan-probe.sh"; then
+            wrap=(setarch "$(uname -m)" -R)
+            echo "ThreadSanitizer runs with address randomisation off (setarch -R)."
+        fi
+        # Building runs the test program too, to list its tests.
+        "${wrap[@]}" "$root/scripts/build.sh" "$build" Debug -DORRELIN_TSAN=ON -DORRELIN_TESTS=ON \
+            -DORRELIN_BENCH=OFF -- test_tsan
+        ;;
+    *)
+        echo "usage: $0 [all|tsan]" >&2
+        exit 2
+        ;;
+esac
 
 pg_dir=
 mariadb_dir=
@@ -55,7 +78,7 @@ jobs=${ORRELIN_JOBS:-$(nproc)}
 status=0
 # ORRELIN_CTEST_ARGS narrows a run while working, e.g. ORRELIN_CTEST_ARGS="-R Splash".
 read -r -a extra <<<"${ORRELIN_CTEST_ARGS:-}"
-ctest=(ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${extra[@]}")
+ctest=("${wrap[@]}" ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "${extra[@]}")
 # A session bus of the run's own, as a desktop session has.
 if command -v dbus-run-session >/dev/null; then
     dbus-run-session -- "${ctest[@]}" || status=$?

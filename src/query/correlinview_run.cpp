@@ -17,10 +17,15 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cfloat>
 #include <charconv>
@@ -31,6 +36,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -111,6 +117,35 @@ private:
     CListModel* m_pList;
 };
 
+// The worker's "done" to the waiting event loop: a counter the loop watches as a file.
+// The worker touches no Qt object, so no state of Qt's is shared between the threads.
+class WorkDone final {
+public:
+    WorkDone() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        if (m_fd < 0)
+            throw std::system_error(errno, std::generic_category(), "eventfd");
+    }
+    ~WorkDone() { close(m_fd); }
+    WorkDone(const WorkDone&) = delete;
+    WorkDone& operator=(const WorkDone&) = delete;
+
+    int Descriptor() const { return m_fd; }
+    void Signal()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(m_fd, &one, sizeof one);
+    }
+    void Clear()
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(m_fd, &count, sizeof count);
+    }
+
+private:
+    int m_fd;
+};
+
 // The run's driver calls that may take long (preparing, executing, fetching) are made on a
 // thread of their own while the window goes on answering in a local event loop, as under
 // a modal progress dialog. Returns once `work` has returned, throwing what it threw;
@@ -127,6 +162,12 @@ void WaitForWork(const std::function<void()>& work, const std::function<void()>&
         QObject::connect(&ticker, &QTimer::timeout, &loop, [&tick] { tick(); });
         ticker.start(kTickMs);
     }
+    WorkDone finished;
+    QSocketNotifier notifier(finished.Descriptor(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        finished.Clear();
+        loop.quit();
+    });
     std::thread worker([&] {
         try {
             work();
@@ -134,7 +175,7 @@ void WaitForWork(const std::function<void()>& work, const std::function<void()>&
             failure = std::current_exception();
         }
         done.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        finished.Signal();
     });
     // The loop also ends when the application is told to quit: the work is waited for
     // all the same, the window still answering.

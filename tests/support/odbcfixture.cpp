@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSaveFile>
 #include <QTextStream>
 
 #include <odbcinst.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -241,21 +241,24 @@ QString MakeSqliteDatabase(const QString& sql, const QString& fileName)
     QDir().mkpath(dir);
     const QString path = dir + u'/' + (fileName.isEmpty() ? UniqueName("db") + QStringLiteral(".db") : fileName);
     QFile::remove(path);
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path});
-    if (!sqlite.waitForStarted()) {
-        ADD_FAILURE() << "cannot start sqlite3 (Debian package sqlite3)";
+    // Through the SQLite library in this process rather than the sqlite3 program: a test
+    // built with ThreadSanitizer must not start programs (its runtime takes the clone that
+    // starts one for a fork of the whole process and then misjudges the run's threads).
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot create " << path.toStdString() << ": " << (db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
         return {};
     }
-    sqlite.write(sql.toUtf8());
-    sqlite.closeWriteChannel();
-    sqlite.waitForFinished(60000);
-    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0) {
-        ADD_FAILURE() << "sqlite3 failed on " << path.toStdString() << ": "
-                      << sqlite.readAllStandardError().toStdString();
-        return {};
-    }
-    return path;
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK)
+        ADD_FAILURE() << "SQLite failed on " << path.toStdString() << ": " << (error ? error : sqlite3_errstr(rc));
+    sqlite3_free(error);
+    if (sqlite3_close(db) != SQLITE_OK)
+        ADD_FAILURE() << "cannot close " << path.toStdString();
+    return rc == SQLITE_OK ? path : QString();
 }
 
 QString MakeSampleDatabase(const QString& fileName)

@@ -1,0 +1,81 @@
+#include "framework/controls/listctrl.h"
+#include "framework/controls/listmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kRows = 20000;
+constexpr int kColumns = 3;
+
+// Short cells, and every 997th row a cell of 1.5 MB, so that the writer adds chunks and
+// carries open rows over to new ones while the reader reads.
+std::string CellOf(int row, int column)
+{
+    if (column == 1 && row % 997 == 0)
+        return std::string(1536 * 1024, static_cast<char>('a' + row % 26));
+    return "r" + std::to_string(row) + "c" + std::to_string(column);
+}
+
+// Rows appended by another thread while this one announces and reads them, as during a run:
+// every row announced reads back complete and exact, and all of them arrive. Built with
+// ThreadSanitizer (`make tsan`) it also shows the two threads share the storage only as
+// the model's lock orders it.
+TEST(ListSharedAppend, RowsWrittenByAnotherThreadReadBackExactlyWhileTheyArrive)
+{
+    CListCtrl list;
+    for (int c = 0; c < kColumns; ++c)
+        list.InsertColumn(c, QStringLiteral("C%1").arg(c), LVCFMT_LEFT, 40);
+    CListModel& model = *list.Model();
+
+    model.BeginSharedAppend();
+    std::atomic<int> announced{0};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int r = 0; r < kRows; ++r) {
+            // Half way, wait until the reader has seen the first half: the rest is
+            // written while it reads.
+            if (r == kRows / 2) {
+                while (announced.load() < kRows / 2)
+                    std::this_thread::yield();
+            }
+            model.BeginRow(kColumns);
+            for (int c = 0; c < kColumns; ++c) {
+                const std::string text = CellOf(r, c);
+                std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
+                model.EndCell(text.size());
+            }
+            model.EndRow();
+        }
+        done.store(true);
+    });
+
+    int wrongWhileArriving = 0;
+    while (!done.load()) {
+        model.Flush();
+        const int shown = model.rowCount();
+        announced.store(shown);
+        if (shown > 0) {
+            const int r = shown - 1;  // the newest row, the one written last
+            for (int c = 0; c < kColumns; ++c)
+                wrongWhileArriving += model.CellUtf8(r, c) == CellOf(r, c) ? 0 : 1;
+        }
+        std::this_thread::yield();
+    }
+    writer.join();
+    model.EndSharedAppend();
+
+    EXPECT_EQ(wrongWhileArriving, 0);
+    ASSERT_EQ(model.rowCount(), kRows);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c)
+            ASSERT_EQ(model.CellUtf8(r, c), CellOf(r, c)) << "row " << r << " column " << c;
+    }
+}
+
+}  // namespace
