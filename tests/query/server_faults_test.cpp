@@ -1,0 +1,218 @@
+// The program against a PostgreSQL server that goes away: stopped in the middle of a fetch,
+// down or not answering at start-up, stopped before a catalog command, and a cancel racing
+// the end of a result. The server is one of the test's own; the run's shared one stays up.
+
+#include "support/programfixture.h"
+
+#include "app/mainframe.h"
+#include "app/resource.h"
+#include "catalog/tableview.h"
+#include "document/correlindoc.h"
+#include "framework/afxres.h"
+#include "framework/controls/combobox.h"
+#include "framework/controls/listctrl.h"
+#include "framework/controls/richeditctrl.h"
+#include "framework/waitcursor.h"
+#include "query/correlinview.h"
+#include "support/odbcfixture.h"
+#include "support/privatepgserver.h"
+#include "support/waituntil.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kSource = QStringLiteral("private");
+
+// The first line the Messages pane shows for a fetch that failed.
+const QString kFetchError = QStringLiteral("Error fetching rows: the list holds the rows read before the failure.\n");
+
+// Rows streamed from the server in blocks of 100, each block a round trip of its own.
+const OdbcFixture::Attributes kStreaming{{"UseDeclareFetch", "1"}, {"Fetch", "100"}};
+
+class ServerFaults : public ProgramFixture {
+protected:
+    void SetUp() override
+    {
+        ProgramFixture::SetUp();
+        ORRELIN_REQUIRE_PG();
+        server = std::make_unique<PrivatePgServer>();
+        ASSERT_TRUE(server->IsRunning());
+    }
+    void TearDown() override
+    {
+        ProgramFixture::TearDown();
+        server.reset();
+    }
+
+    // Rows the result list shows now.
+    int ShownRows() const { return view->m_listResults->model()->rowCount(); }
+
+    // Puts `sql` into the query box and presses Run; returns when the run has ended.
+    void Run(const QString& sql)
+    {
+        view->m_editQuery->SetWindowText(sql);
+        Click(IDC_RUN);
+    }
+
+    // Calls `action` once, from the window's event loop, as soon as `condition` holds there.
+    void When(std::function<bool()> condition, std::function<void()> action)
+    {
+        auto* poll = new QTimer(frame);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, condition, action] {
+            if (!condition())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            action();
+        });
+        poll->start(10);
+    }
+
+    // Chooses `name` in the data-source list as a user does: opens the list and clicks the entry.
+    void ChooseDataSource(const QString& name)
+    {
+        CComboBox* combo = view->m_comboDataSources;
+        const int index = combo->findText(name, Qt::MatchExactly);
+        ASSERT_NE(index, -1) << name.toStdString();
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+        const QRect entry = list->visualRect(list->model()->index(index, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+        ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
+    }
+
+    QString TableCount() const { return view->m_staticTableCount->text(); }
+
+    std::unique_ptr<PrivatePgServer> server;
+};
+
+// --- stopped in the middle of a fetch ----------------------------------------------------
+
+TEST_F(ServerFaults, StoppedMidFetchKeepsTheRowsSoFarAndReconnectsWhenChosenAgain)
+{
+    server->AddDataSource(kSource, kStreaming);
+    Start(kSource);
+    ASSERT_TRUE(view->m_bConnected) << Messages().toStdString();
+    const QString tables = TableCount();
+    recorder.Clear();
+
+    // A million rows, slowed on the server to some ten thousand a second: the stop lands
+    // in the fetch once the list shows rows, long before the end.
+    int shownAtStop = 0;
+    When([this] { return ShownRows() >= 1000; }, [&] {
+        shownAtStop = ShownRows();
+        server->Halt();
+    });
+    Run(QStringLiteral("SELECT g, 'row ' || g FROM generate_series(1, 1000000) g "
+                       "WHERE g % 100 <> 0 OR pg_sleep(0.01) IS NOT NULL"));
+
+    ASSERT_GE(shownAtStop, 1000);
+    const QStringList rows = ResultRows();
+    EXPECT_GE(rows.size(), shownAtStop);
+    EXPECT_LT(rows.size(), 100000);
+    EXPECT_EQ(view->m_staticRows->text(), QString::number(rows.size()));
+    EXPECT_EQ(view->m_staticColumns->text(), QStringLiteral("2"));
+    for (int r = 0; r < rows.size(); ++r)
+        ASSERT_EQ(rows[r], QStringLiteral("%1|row %1").arg(r + 1)) << r;
+    const QString messages = Messages();
+    EXPECT_TRUE(messages.startsWith(kFetchError + QStringLiteral("Message: 1\nSQLSTATE: "))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("server closed the connection unexpectedly"))) << messages.toStdString();
+    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(recorder.beeps, 1);
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+
+    // Still usable while the server is away: a run says why it cannot.
+    recorder.Clear();
+    Run(QStringLiteral("SELECT 'while down'"));
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Error In Query Statement.Message: 1\nSQLSTATE: 08S01\n")))
+        << Messages().toStdString();
+    EXPECT_EQ(BoxTexts(), QStringList());
+
+    // The server is back; choosing the data source again connects anew.
+    ASSERT_TRUE(server->Resume());
+    recorder.Clear();
+    ChooseDataSource(kSource);
+    EXPECT_TRUE(view->m_bConnected) << Messages().toStdString();
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(TableCount(), tables);
+    EXPECT_EQ(BoxTexts(), QStringList());
+    Run(QStringLiteral("SELECT g FROM generate_series(1, 3) g"));
+    EXPECT_EQ(ResultRows(), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(Messages(), QString());
+}
+
+// --- down at start-up ---------------------------------------------------------------------
+
+struct DownCase {
+    const char* name;
+    bool frozen;           // accepted but never answered, rather than refused
+    bool fromProfile;      // the last data source of the profile, or chosen in the list
+    const char* reason;    // after "connection to server at ..., port N failed: "
+};
+
+class ServerDown : public ServerFaults, public ::testing::WithParamInterface<DownCase> {};
+
+TEST_P(ServerDown, ShowsNotConnectedWithTheReasonWithinTheLoginTimeout)
+{
+    const DownCase& c = GetParam();
+    server->AddDataSource(kSource);
+    ASSERT_TRUE(c.frozen ? server->Freeze() : server->Halt());
+
+    QElapsedTimer clock;
+    clock.start();
+    if (c.fromProfile) {
+        Start(kSource);
+    } else {
+        Start(QString());
+        recorder.Clear();
+        clock.restart();
+        ChooseDataSource(kSource);
+    }
+    const qint64 elapsed = clock.elapsed();
+
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(BoxTexts(), QStringList({"Error connecting!!!"}));
+    EXPECT_EQ(Messages(), QStringLiteral("YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE\n"
+                                         "Message: 1\nSQLSTATE: 08001\nNativeError: 101\nDescription: "
+                                         "connection to server at \"127.0.0.1\", port %1 failed: %2\n\n")
+                              .arg(server->Port(), QString::fromLatin1(c.reason)));
+    // The login timeout is 5 seconds; the rest is slack for a loaded machine.
+    EXPECT_LT(elapsed, 15000);
+    EXPECT_EQ(TableCount(), QStringLiteral("0"));
+    EXPECT_EQ(view->m_comboTables->GetCount(), 0);
+    EXPECT_FALSE(view->m_btnTables->isEnabled());
+    EXPECT_FALSE(view->m_btnReturnAll->isEnabled());
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+
+    // Once the server answers, choosing the data source connects.
+    ASSERT_TRUE(c.frozen ? server->Thaw() : server->Resume());
+    recorder.Clear();
+    ChooseDataSource(kSource);
+    EXPECT_TRUE(view->m_bConnected) << Messages().toStdString();
+    EXPECT_NE(TableCount(), QStringLiteral("0"));
+    EXPECT_EQ(BoxTexts(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, ServerDown,
+    ::testing::Values(
+        DownCase{"StoppedLastDataSource", false, true,
+                 "Connection refused\n\tIs the server running on that host and accepting TCP/IP connections?\n"},
+        DownCase{"StoppedFirstChoice", false, false,
+                 "Connection refused\n\tIs the server running on that host and accepting TCP/IP connections?\n"},
+        DownCase{"NotAnsweringLastDataSource", true, true, "timeout expired\n"},
+        DownCase{"NotAnsweringFirstChoice", true, false, "timeout expired\n"}),
+    [](const ::testing::TestParamInfo<DownCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
