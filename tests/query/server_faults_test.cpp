@@ -215,4 +215,98 @@ INSTANTIATE_TEST_SUITE_P(
         DownCase{"NotAnsweringFirstChoice", true, false, "timeout expired\n"}),
     [](const ::testing::TestParamInfo<DownCase>& info) { return std::string(info.param.name); });
 
+// --- stopped before a catalog command ---------------------------------------------------
+
+enum class CatalogCommand { Tables, Columns, Sprocs, Statistics, DoubleClickOnATable };
+
+struct CatalogCase {
+    const char* name;
+    CatalogCommand command;
+    const char* says;  // what the one box says, in the driver's words; null: the command shows
+                       // what the catalog already holds, with no box
+};
+
+class CatalogServerStopped : public ServerFaults, public ::testing::WithParamInterface<CatalogCase> {
+protected:
+    // The command as the user gives it, on the table "customers".
+    void Give(CatalogCommand command)
+    {
+        ChooseTable(QStringLiteral("customers"));
+        switch (command) {
+        case CatalogCommand::Tables:
+            Click(int(ID_TABLES));
+            break;
+        case CatalogCommand::Columns:
+            Click(int(ID_COLUMNS));
+            break;
+        case CatalogCommand::Sprocs:
+            Click(IDC_SPROCS);
+            break;
+        case CatalogCommand::Statistics:
+            // No control carries the command; it shows the indexes of the current table.
+            view->m_strTable = QStringLiteral("customers");
+            Trigger(ID_VIEW_STATISTICS);
+            break;
+        case CatalogCommand::DoubleClickOnATable: {
+            Click(int(ID_TABLES));
+            CListCtrl& list = TableList();
+            const QModelIndexList found = list.model()->match(list.model()->index(0, 0), Qt::DisplayRole,
+                                                              QStringLiteral("customers"), 1, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualRect(found.front()).center());
+            break;
+        }
+        }
+    }
+};
+
+TEST_P(CatalogServerStopped, IsReportedOnceAndTheProgramGoesOn)
+{
+    const CatalogCase& c = GetParam();
+    server->AddDataSource(kSource);
+    Start(kSource);
+    ASSERT_TRUE(view->m_bConnected) << Messages().toStdString();
+    ASSERT_TRUE(server->Halt());
+    recorder.Clear();
+
+    Give(c.command);
+
+    const QStringList boxes = BoxTexts();
+    if (c.says != nullptr) {
+        ASSERT_EQ(boxes.size(), 1) << boxes.join(u'|').toStdString();
+        EXPECT_TRUE(boxes.front().startsWith(QString::fromLatin1(c.says))) << boxes.front().toStdString();
+        // The driver's record whole, not in pieces.
+        EXPECT_EQ(boxes.front().count(QStringLiteral("State:")), 1) << boxes.front().toStdString();
+    } else {
+        EXPECT_EQ(boxes, QStringList());
+        EXPECT_TRUE(Rows().contains(QStringLiteral("customers|TABLE|orrelin|public|")))
+            << Rows().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+
+    // Back in the query view with the server up again, the data source chosen again: the
+    // same command works.
+    if (frame->GetActiveView() != view)
+        Trigger(ID_VIEW_QUERYVIEW);
+    ASSERT_EQ(frame->GetActiveView(), view);
+    ASSERT_TRUE(server->Resume());
+    ChooseDataSource(kSource);
+    ASSERT_TRUE(view->m_bConnected) << Messages().toStdString();
+    recorder.Clear();
+    Give(c.command);
+    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(frame->GetActiveView(), tableView);
+    EXPECT_FALSE(Rows().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CatalogServerStopped,
+    ::testing::Values(CatalogCase{"Tables", CatalogCommand::Tables, nullptr},
+                      CatalogCase{"Columns", CatalogCommand::Columns, "The connection is down\n"},
+                      CatalogCase{"Sprocs", CatalogCommand::Sprocs, "PGAPI_Procedures query error\n"},
+                      CatalogCase{"Statistics", CatalogCommand::Statistics, "The connection is down\n"},
+                      CatalogCase{"DoubleClickOnATable", CatalogCommand::DoubleClickOnATable,
+                                  "The connection is down\n"}),
+    [](const ::testing::TestParamInfo<CatalogCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
