@@ -52,6 +52,7 @@ protected:
     {
         ProgramFixture::TearDown();
         server.reset();
+        SetRowArrayFetch(true);
     }
 
     // Rows the result list shows now.
@@ -308,5 +309,89 @@ INSTANTIATE_TEST_SUITE_P(
                       CatalogCase{"DoubleClickOnATable", CatalogCommand::DoubleClickOnATable,
                                   "The connection is down\n"}),
     [](const ::testing::TestParamInfo<CatalogCase>& info) { return std::string(info.param.name); });
+
+// --- a cancel racing the end of the result --------------------------------------------
+
+TEST_F(ServerFaults, ACancelRacingTheEndOfTheResultKeepsListCountsAndMessagesAgreeing)
+{
+    server->AddDataSource(kSource, kStreaming);
+    Start(kSource);
+    ASSERT_TRUE(view->m_bConnected) << Messages().toStdString();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+
+    // The last rows come slowly, and the end of the result a while after them.
+    constexpr int kRows = 2500;
+    const QString sql = QStringLiteral("SELECT g FROM generate_series(1, %1) g WHERE g <= %2 OR pg_sleep(0.01) IS NOT NULL "
+                                       "UNION ALL SELECT NULL FROM pg_sleep(0.3) z WHERE z::text = 'never'")
+                            .arg(kRows)
+                            .arg(kRows - 40);
+    const auto cancelButton = [this] { return frame->statusBar()->findChild<QPushButton*>(QStringLiteral("cancelRun")); };
+
+    // On both fetch paths: a rowset at a time, where a short rowset says the result has
+    // ended, and row by row, where only the fetch after the last row says so.
+    for (const bool rowsets : {true, false}) {
+        SetRowArrayFetch(rowsets);
+        // A run left alone, to know how long the whole takes.
+        QElapsedTimer clock;
+        clock.start();
+        Run(sql);
+        const qint64 whole = clock.elapsed();
+        ASSERT_EQ(ResultRows().size(), kRows);
+        ASSERT_EQ(Messages(), QString());
+
+        // Then the cancel comes at moments around that end: at the start, while the last
+        // rows arrive, as the result ends, and just after; by Esc and by the Cancel button
+        // in turn.
+        const double moments[] = {0.0, 0.3, 0.45, 0.6, 0.8, 0.9, 0.95, 1.0, 1.05, 1.2};
+        int attempt = 0;
+        for (const double moment : moments) {
+            SCOPED_TRACE(QStringLiteral("%1, pressed at %2 of %3 ms")
+                             .arg(rowsets ? "rowsets" : "cells")
+                             .arg(moment)
+                             .arg(whole)
+                             .toStdString());
+            const bool byEscape = attempt++ % 2 == 0;
+            bool pressed = false;
+            When([&] { return cancelButton() != nullptr; }, [&] {
+                QTimer::singleShot(static_cast<int>(moment * double(whole)), frame, [&] {
+                    if (byEscape)
+                        QTest::keyClick(view->m_editQuery, Qt::Key_Escape);
+                    else if (QPushButton* button = cancelButton())
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    pressed = true;
+                });
+            });
+            recorder.Clear();
+            Run(sql);
+            // A press that comes after the run has ended changes nothing.
+            ASSERT_TRUE(WaitUntil([&] { return pressed; }, 30000));
+
+            const QStringList rows = ResultRows();
+            const QString messages = Messages();
+            EXPECT_EQ(view->m_staticRows->text(), QString::number(rows.size()));
+            for (int r = 0; r < rows.size(); ++r)
+                ASSERT_EQ(rows[r], QString::number(r + 1)) << r;
+            // Complete, or cancelled after the rows listed: never "cancelled" over a result
+            // the driver has said is whole. Row by row the program cannot know that the last
+            // row was the last until it asks for the next.
+            const bool complete = messages.isEmpty() && rows.size() == kRows;
+            const QString cancelled = rows.size() == 1 ? QStringLiteral("Cancelled after 1 row.")
+                                                       : QStringLiteral("Cancelled after %1 rows.").arg(rows.size());
+            const bool stopped = messages.startsWith(cancelled) && (rows.size() < kRows || !rowsets);
+            EXPECT_TRUE(complete || stopped) << messages.toStdString() << " with " << rows.size() << " rows";
+            EXPECT_EQ(BoxTexts(), QStringList());
+            EXPECT_EQ(cancelButton(), nullptr);
+            EXPECT_EQ(AfxWaitCursorDepth(), 0);
+            EXPECT_TRUE(view->m_btnRun->isEnabled());
+        }
+    }
+    SetRowArrayFetch(true);
+
+    Run(QStringLiteral("SELECT 'after'"));
+    EXPECT_EQ(ResultRows(), QStringList({"after"}));
+    EXPECT_EQ(Messages(), QString());
+}
 
 }  // namespace
