@@ -100,8 +100,12 @@ protected:
 
 // --- stopped in the middle of a fetch ----------------------------------------------------
 
-TEST_F(ServerFaults, StoppedMidFetchKeepsTheRowsSoFarAndReconnectsWhenChosenAgain)
+// On both fetch paths: rowsets (true) and row by row.
+class StoppedMidFetch : public ServerFaults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedMidFetch, KeepsTheRowsSoFarAndReconnectsWhenChosenAgain)
 {
+    SetRowArrayFetch(GetParam());
     server->AddDataSource(kSource, kStreaming);
     Start(kSource);
     ASSERT_TRUE(view->m_bConnected) << Messages().toStdString();
@@ -152,6 +156,10 @@ TEST_F(ServerFaults, StoppedMidFetchKeepsTheRowsSoFarAndReconnectsWhenChosenAgai
     EXPECT_EQ(ResultRows(), QStringList({"1", "2", "3"}));
     EXPECT_EQ(Messages(), QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(Fetch, StoppedMidFetch, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "Rowsets" : "Cells");
+});
 
 // --- down at start-up ---------------------------------------------------------------------
 
