@@ -4,6 +4,8 @@
 #                                    port, loads tests/fixtures/pg-setup.sql and prints the folder;
 #                                    "<folder>/env" then holds the ORRELIN_PG_* settings to source
 #   scripts/pg-server.sh stop DIR    stops that server and removes its folder
+#   scripts/pg-server.sh halt DIR    stops it at once, as a crash would (the folder stays)
+#   scripts/pg-server.sh resume DIR  starts a halted server again on its port
 # The server listens on 127.0.0.1 only; its unix socket lives in the folder. TCP logins need a
 # password (scram-sha-256), so a wrong one is refused as on a real server.
 set -euo pipefail
@@ -128,8 +130,24 @@ stop() {
     rm -rf "$dir"
 }
 
+# For tests of a server that goes away: an immediate stop breaks every session at once.
+halt() {
+    local dir=${1:-}
+    [[ -n "$dir" && -f "$dir/$marker" ]] || die "halt: $dir is not a folder made by $0 start"
+    as_owner "$(find_bindir)/pg_ctl" --pgdata="$dir/data" --wait --timeout=30 --mode=immediate stop >/dev/null
+}
+
+resume() {
+    local dir=${1:-}
+    [[ -n "$dir" && -f "$dir/$marker" && -f "$dir/port" ]] || die "resume: $dir is not a folder made by $0 start"
+    as_owner "$(find_bindir)/pg_ctl" --pgdata="$dir/data" --log="$dir/server.log" --wait --timeout=60 \
+        --options="-c port=$(cat "$dir/port")" start >/dev/null
+}
+
 case "${1:-}" in
     start) start ;;
     stop) stop "${2:-}" ;;
-    *) echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+    halt) halt "${2:-}" ;;
+    resume) resume "${2:-}" ;;
+    *) echo "usage: $0 start | stop DIR | halt DIR | resume DIR" >&2; exit 2 ;;
 esac

@@ -124,6 +124,7 @@ void COrrelinDoc::LoadColumnInfo(const char* tableName)
                                     CRecordset::snapshot))
             DestroySet(m_pColumnInfoSet);
     });
+    m_bLastLoadReported = completed ? FALSE : TRUE;
     if (!completed)
         DestroySet(m_pColumnInfoSet);
 }
@@ -138,6 +139,7 @@ BOOL COrrelinDoc::LoadProcedures()
         if (!opened)
             DestroySet(m_pProcedureSet);
     });
+    m_bLastLoadReported = completed ? FALSE : TRUE;
     if (!completed) {
         DestroySet(m_pProcedureSet);
         return FALSE;
@@ -161,6 +163,7 @@ BOOL COrrelinDoc::LoadStatistics()
             m_database.Close();
         }
     });
+    m_bLastLoadReported = completed ? FALSE : TRUE;
     if (!completed) {
         DestroySet(m_pStatisticsSet);
         return FALSE;

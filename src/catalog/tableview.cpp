@@ -218,7 +218,8 @@ void CTableView::FillColumns(COrrelinDoc* doc)
         InsertColumns(*m_pList, kNullableColumn);
     CColumnInfoSet* set = doc->m_pColumnInfoSet;
     if (set == nullptr) {
-        ReportMissingSet();
+        if (!doc->LastLoadReported())
+            ReportMissingSet();
         return;
     }
     const AppendScope append(*m_pList);
@@ -250,7 +251,8 @@ void CTableView::FillProcedures(COrrelinDoc* doc)
     CProcedureSet* set = doc->m_pProcedureSet;
     if (set == nullptr) {
         InsertColumns(*m_pList, kTableColumns);
-        ReportMissingSet();
+        if (!doc->LastLoadReported())
+            ReportMissingSet();
         return;
     }
     set->Move(1, SQL_FETCH_FIRST);
@@ -274,7 +276,9 @@ void CTableView::FillProcedures(COrrelinDoc* doc)
 void CTableView::FillStatistics(COrrelinDoc* doc)
 {
     if (!doc->LoadStatistics() || doc->m_pStatisticsSet == nullptr) {
-        AfxMessageBox(QStringLiteral("Failed To Get Statistics"), MB_OK);
+        // A failure the load has reported is not reported again.
+        if (!doc->LastLoadReported())
+            AfxMessageBox(QStringLiteral("Failed To Get Statistics"), MB_OK);
         return;
     }
     InsertColumns(*m_pList, kStatisticsColumns);

@@ -43,6 +43,9 @@ public:
     void LoadColumnInfo(const char* tableName);
     BOOL LoadProcedures();
     BOOL LoadStatistics();
+    // The last load of columns, procedures or statistics failed with a report (a caught
+    // exception): the callers' own "nothing to show" messages would only repeat it.
+    BOOL LastLoadReported() const { return m_bLastLoadReported; }
     // view switching and catalog commands
     void ShowCatalog(int mode);
     void OnTables();                          // 32771
@@ -86,6 +89,7 @@ public:
     CTableView* m_pTableView = nullptr;
 
 private:
+    BOOL m_bLastLoadReported = FALSE;
     // The document's command map.
     void MapCommands();
     // The list Find searches: the result list while the query view shows, else the table

@@ -151,6 +151,9 @@ void COrrelinView::OnInitialUpdate()
                                     {IDC_SOURCE_COUNT, QStringLiteral("Count:"), 1}});
         connect(m_comboDataSources, &CComboBox::selChange, this, &COrrelinView::OnSelchangeDataSource,
                 Qt::UniqueConnection);
+        // Choosing the current data source again connects again: the way back after a
+        // connection was lost or refused.
+        m_comboDataSources->SetNotifyOnReselect(true);
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,
                 Qt::UniqueConnection);
         m_editQuery->installEventFilter(this);

@@ -489,6 +489,8 @@ public:
         return SQLFetch(m_hStmt);
     }
     size_t Rows() const { return std::min<size_t>(m_nFetched, m_nRows); }
+    // Rows a full rowset holds; a shorter one is the last of the result.
+    size_t Capacity() const { return m_nRows; }
     SQLUSMALLINT Status(size_t row) const { return m_status[row]; }
 
     // Writes the text of cell (row, column) at `out` (room for RoomFor(kind) bytes);
@@ -828,6 +830,9 @@ void COrrelinView::RunQuery(const char* statement)
 
         int rows = 0;
         SQLRETURN failedFetch = SQL_SUCCESS;
+        // The driver has said there are no more rows: the list is the whole result, even
+        // when a cancel came while it was saying so.
+        bool reachedEnd = false;
         if (columns > 0) {
             CListModel& list = *m_listResults->Model();
             SharedAppend append(list);
@@ -841,8 +846,10 @@ void COrrelinView::RunQuery(const char* statement)
                 while (!cancelled.load(std::memory_order_relaxed)) {
                     rc = SQLFetch(stmt.Get());
                     const auto fetched = static_cast<SQLSMALLINT>(rc);
-                    if (fetched == SQL_NO_DATA)
+                    if (fetched == SQL_NO_DATA) {
+                        reachedEnd = true;
                         break;
+                    }
                     if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
                         failedFetch = rc;
                         break;
@@ -862,13 +869,17 @@ void COrrelinView::RunQuery(const char* statement)
                 while (!cancelled.load(std::memory_order_relaxed)) {
                     rc = block.Fetch();
                     const auto fetched = static_cast<SQLSMALLINT>(rc);
-                    if (fetched == SQL_NO_DATA)
+                    if (fetched == SQL_NO_DATA) {
+                        reachedEnd = true;
                         break;
+                    }
                     if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
                         failedFetch = rc;
                         break;
                     }
                     const size_t got = block.Rows();
+                    if (got < block.Capacity())
+                        reachedEnd = true;
                     for (size_t r = 0; r < got; ++r) {
                         const SQLUSMALLINT status = block.Status(r);
                         if (status == SQL_ROW_ERROR) {
@@ -901,7 +912,7 @@ void COrrelinView::RunQuery(const char* statement)
                 });
             append.End();
         }
-        if (cancelled.load()) {
+        if (cancelled.load() && !reachedEnd) {
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
                 ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());

@@ -70,7 +70,9 @@ void COrrelinView::OnSprocs()
     Guarded(kUnhandledError, [this] {
         COrrelinDoc* doc = GetDocument();
         if (doc == nullptr || !doc->LoadProcedures()) {
-            AfxMessageBox(QStringLiteral("No Stored Procedures For This Database"), MB_OK);
+            // A failure the load has reported is not reported again.
+            if (doc == nullptr || !doc->LastLoadReported())
+                AfxMessageBox(QStringLiteral("No Stored Procedures For This Database"), MB_OK);
             return;
         }
         doc->ShowCatalog(CATALOG_PROCEDURES);

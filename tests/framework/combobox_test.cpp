@@ -139,3 +139,20 @@ TEST(ComboBox, ChoosingFromTheListNotifiesOnlyForAChange)
     emit combo->activated(2);  // the same entry again
     EXPECT_EQ(spy.count(), 1);
 }
+
+TEST(ComboBox, ChoosingTheSelectedEntryAgainNotifiesWhenAsked)
+{
+    const auto combo = Filled({"a", "b", "c"});
+    combo->SetNotifyOnReselect(true);
+    combo->SetCurSel(1);
+    QSignalSpy spy(combo.get(), &CComboBox::selChange);
+    emit combo->activated(1);  // the entry already selected, chosen from the list
+    EXPECT_EQ(spy.count(), 1);
+    combo->setCurrentIndex(2);
+    emit combo->activated(2);
+    EXPECT_EQ(spy.count(), 2);  // a change notifies once
+    // The arrow keys at the end of the list change nothing and notify nothing.
+    QTest::keyClick(combo.get(), Qt::Key_Down);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(combo->GetCurSel(), 2);
+}

@@ -27,7 +27,7 @@ CComboBox::CComboBox(QWidget* parent, bool sorted) : QComboBox(parent), m_bSorte
             m_bUserChangePending = true;
     });
     connect(this, &QComboBox::activated, this, [this](int) {
-        if (!m_bUserChangePending)
+        if (!m_bUserChangePending && !m_bNotifyOnReselect)
             return;
         m_bUserChangePending = false;
         emit selChange();

@@ -28,10 +28,14 @@ public:
     QString GetLBText(int index) const;
     QString GetWindowText() const;             // the selected entry's text, or ""
     void ResetContent();
+    // Choosing the entry already selected from the open list notifies too: for a list
+    // whose choice starts work that may be worth doing again (connecting once more).
+    void SetNotifyOnReselect(bool notify) { m_bNotifyOnReselect = notify; }
 
 signals:
     // CBN_SELCHANGE: the user changed the selection with the mouse, the arrow keys or the
-    // wheel; once per change, none for choosing the entry already selected. Never sent for
+    // wheel; once per change, none for choosing the entry already selected (unless
+    // SetNotifyOnReselect). Never sent for
     // the calls above (AddString, DeleteString, SetCurSel, ResetContent).
     void selChange();
 
@@ -39,4 +43,5 @@ private:
     bool m_bSorted;
     bool m_bProgrammatic = false;
     bool m_bUserChangePending = false;
+    bool m_bNotifyOnReselect = false;
 };

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace {
 
 // "[unixODBC][Driver]text" -> origin "[unixODBC][Driver]", message "text".
@@ -34,6 +36,11 @@ QString FallbackText(SQLRETURN retCode)
     }
 }
 
+// Room for a record's whole text. Some drivers (psqlODBC) hand a message longer than the
+// caller's buffer out in pieces, each as a record of its own and with no sign of the cut:
+// a small buffer would split the text into several records.
+constexpr SQLSMALLINT kMessageRoom = 32000;
+
 }  // namespace
 
 CDBException MakeDBException(SQLRETURN retCode, SQLSMALLINT handleType, SQLHANDLE handle)
@@ -41,17 +48,18 @@ CDBException MakeDBException(SQLRETURN retCode, SQLSMALLINT handleType, SQLHANDL
     QStringList texts;
     QString states;
     if (handle != SQL_NULL_HANDLE) {
+        std::vector<SQLCHAR> text(static_cast<size_t>(kMessageRoom), 0);
         for (SQLSMALLINT record = 1;; ++record) {
             SQLCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
             SQLINTEGER native = 0;
-            SQLCHAR text[SQL_MAX_MESSAGE_LENGTH] = {};
             SQLSMALLINT textLength = 0;
-            const SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, text,
-                                               SQLSMALLINT(sizeof text), &textLength);
+            text[0] = 0;
+            const SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, text.data(),
+                                               kMessageRoom, &textLength);
             if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
                 break;
             // The buffer is NUL-terminated even when the text was cut.
-            const QString full = QString::fromUtf8(reinterpret_cast<const char*>(text));
+            const QString full = QString::fromUtf8(reinterpret_cast<const char*>(text.data()));
             QString origin;
             QString message;
             SplitOrigin(full, origin, message);
