@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string_view>
 
 #include <sys/stat.h>
@@ -199,6 +200,11 @@ struct UnusableFileCase {
     const char* name;
     const char* box;  // with %1 for the path
 };
+
+void PrintTo(const UnusableFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UnusableFileStartTest : public StartUpTest, public ::testing::WithParamInterface<UnusableFileCase> {};
 
