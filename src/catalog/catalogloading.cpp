@@ -34,24 +34,42 @@ QByteArray CurrentCatalog(SQLHDBC hdbc)
     return QByteArray(name, static_cast<qsizetype>(strnlen(name, sizeof name - 1)));
 }
 
-// `name` as a search pattern for SQLColumns, which reads its table name as one: "_" and "%"
-// match any character(s) unless the driver's search pattern escape precedes them. The
-// escape character itself stays as it is, because drivers disagree on a doubled one (some
-// read it as one literal character, some then find nothing).
-QByteArray LiteralPattern(SQLHDBC hdbc, const char* name)
+// The driver's search pattern escape character, or 0 when it has none or does not say.
+char PatternEscape(SQLHDBC hdbc)
 {
     char escape[8] = {};
     SQLSMALLINT length = 0;
     const SQLRETURN rc = SQLGetInfo(hdbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length);
-    if (rc != SQL_SUCCESS || length != 1)
+    return rc == SQL_SUCCESS && length == 1 ? escape[0] : '\0';
+}
+
+// `name` as a search pattern for SQLColumns, which reads its table name as one: "_" and "%"
+// match any character(s) unless the escape precedes them. Drivers disagree on the escape
+// character itself: most read it doubled as itself, some read a doubled one as two (and
+// one alone as itself), so `doubled` says which to write.
+QByteArray LiteralPattern(const char* name, char escape, bool doubled)
+{
+    if (escape == '\0')
         return QByteArray(name);
     QByteArray pattern;
     for (const char* c = name; *c != '\0'; ++c) {
-        if (*c == '_' || *c == '%')
-            pattern += escape[0];
+        if (*c == '_' || *c == '%' || (doubled && *c == escape))
+            pattern += escape;
         pattern += *c;
     }
     return pattern;
+}
+
+// Whether `set` holds a column of the table `name` itself; leaves it on its first row.
+bool HoldsTable(CColumnInfoSet& set, const char* name)
+{
+    const QString wanted = QString::fromUtf8(name);
+    bool found = false;
+    for (; !found && !set.IsEOF(); set.MoveNext())
+        found = set.m_strTableName == wanted;
+    if (set.GetRecordCount() > 0)
+        set.MoveFirst();
+    return found;
 }
 
 }  // namespace
@@ -116,13 +134,24 @@ void COrrelinDoc::LoadColumnInfo(const char* tableName)
 {
     const bool completed = Guarded(kUnhandledErrorDoc, [&] {
         DestroySet(m_pColumnInfoSet);
-        m_pColumnInfoSet = new CColumnInfoSet(&m_database);
         // The columns of that table, not of every table whose name the pattern matches.
         const bool literal = tableName != nullptr && m_database.IsOpen();
-        const QByteArray pattern = literal ? LiteralPattern(m_database.m_hdbc, tableName) : QByteArray();
-        if (!m_pColumnInfoSet->Open(nullptr, nullptr, literal ? pattern.constData() : tableName, nullptr,
-                                    CRecordset::snapshot))
+        const char escape = literal ? PatternEscape(m_database.m_hdbc) : '\0';
+        const bool holdsEscape = escape != '\0' && std::strchr(tableName, escape) != nullptr;
+        const auto open = [&](bool doubled) {
+            m_pColumnInfoSet = new CColumnInfoSet(&m_database);
+            const QByteArray pattern = literal ? LiteralPattern(tableName, escape, doubled) : QByteArray();
+            if (!m_pColumnInfoSet->Open(nullptr, nullptr, literal ? pattern.constData() : tableName, nullptr,
+                                        CRecordset::snapshot))
+                DestroySet(m_pColumnInfoSet);
+        };
+        // A name holding the escape: the doubled form first, the other where it does not
+        // name that table.
+        open(holdsEscape);
+        if (holdsEscape && (m_pColumnInfoSet == nullptr || !HoldsTable(*m_pColumnInfoSet, tableName))) {
             DestroySet(m_pColumnInfoSet);
+            open(false);
+        }
     });
     m_bLastLoadReported = completed ? FALSE : TRUE;
     if (!completed)

@@ -725,9 +725,12 @@ void COrrelinView::RunQuery(const char* statement)
         } else {
             const size_t got = strnlen(translated.get(), kNativeSqlSize);
             // A translation cut by the buffer is neither run nor shown: the text as typed runs.
+            // Some drivers report a cut translation's length as what they wrote (the buffer
+            // less its terminator), not as the whole length: a full buffer counts as cut.
             const bool cut = got >= static_cast<size_t>(kNativeSqlSize)
                              || (rc == SQL_SUCCESS_WITH_INFO
-                                 && (translatedLength >= kNativeSqlSize || translatedLength == SQL_NO_TOTAL));
+                                 && (translatedLength >= kNativeSqlSize - 1 || translatedLength == SQL_NO_TOTAL
+                                     || got >= static_cast<size_t>(kNativeSqlSize - 1)));
             if (!cut) {
                 toExecute.assign(translated.get(), got);
                 if (toExecute != std::string_view(statement, typedLength))

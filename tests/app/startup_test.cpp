@@ -11,6 +11,7 @@
 #include "framework/recentfilelist.h"
 #include "query/correlinview.h"
 #include "support/odbcfixture.h"
+#include "support/runprogram.h"
 #include "support/specialfile.h"
 #include "support/testenv.h"
 
@@ -27,11 +28,18 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +192,105 @@ TEST_P(NotARegularFileStartTest, OnTheCommandLineIsReportedAndEndsTheStart)
 INSTANTIATE_TEST_SUITE_P(Kinds, NotARegularFileStartTest,
                          ::testing::Values(SpecialFile::pipe, SpecialFile::folder, SpecialFile::device),
                          [](const auto& info) { return std::string(KindName(info.param)); });
+
+// A regular file that holds no document: nothing in it, or bytes that cannot be read (the
+// process's own memory file fails every read at its start, for root too). The program
+// starts with an untitled document and says why.
+struct UnusableFileCase {
+    const char* name;
+    const char* box;  // with %1 for the path
+};
+
+void PrintTo(const UnusableFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnusableFileStartTest : public StartUpTest, public ::testing::WithParamInterface<UnusableFileCase> {};
+
+TEST_P(UnusableFileStartTest, OnTheCommandLineIsReportedOnce)
+{
+    const UnusableFileCase& c = GetParam();
+    QString path;
+    if (std::string_view(c.name) == "Empty") {
+        path = WriteDocument(QStringLiteral("empty.orv"), QByteArray());
+    } else {
+        path = TestEnv::Root() + QStringLiteral("/unreadable.orv");
+        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    }
+    ASSERT_TRUE(Start({path}));
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_EQ(m_recorder.boxes.front().text, QString::fromLatin1(c.box).arg(path));
+    COrrelinDoc* doc = Document();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->GetPathName().isEmpty());
+    EXPECT_EQ(Frame()->windowTitle(), QStringLiteral("Untitled - Orrelin"));
+    ASSERT_NE(doc->m_pQueryView, nullptr);
+    EXPECT_EQ(doc->m_pQueryView->m_strQuery, QString());
+    EXPECT_FALSE(m_app->GetRecentFileList()->Files().contains(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnusableFileStartTest,
+    ::testing::Values(UnusableFileCase{"Empty", "An attempt was made to access %1 past its end."},
+                      UnusableFileCase{"ReadFails",
+                                       "A hardware input/output error was reported while accessing %1.\n"
+                                       "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file its user may not read: the real program, run as an unprivileged user where the
+// tests run as root (to whom permission bits deny nothing), says so and ends.
+TEST(UnreadableFileStart, TheProgramSaysSoAndEnds)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/orrelin-unreadable-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const bool asRoot = geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    const QString home = dir.path() + QStringLiteral("/home");
+    for (const char* sub : {"", "/config", "/data", "/cache", "/runtime", "/odbc"}) {
+        const QString folder = home + QString::fromLatin1(sub);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0700), 0);
+        if (asRoot)
+            ASSERT_EQ(chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString path = dir.path() + QStringLiteral("/secret.orv");
+    const QByteArray bytes("\x08SELECT 1\x00", 10);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0), 0);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("ODBCSYSINI"), home + QStringLiteral("/odbc"));
+    env.insert(QStringLiteral("ODBCINI"), home + QStringLiteral("/.odbc.ini"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const QString program = QStringLiteral(ORRELIN_PROGRAM);
+    const ProgramResult result =
+        asRoot ? RunProgram(QStringLiteral("setpriv"),
+                            {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                             QStringLiteral("--clear-groups"), QStringLiteral("--"), program, path},
+                            env)
+               : RunProgram(program, {path}, env);
+
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(
+        QStringLiteral("message box not shown (offscreen): Access to %1 was denied.").arg(path)))
+        << result.output.toStdString();
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0600), 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+}
 
 // A damaged file opened at start or over a named document.
 class DamagedFileTest : public StartUpTest, public ::testing::WithParamInterface<bool> {};

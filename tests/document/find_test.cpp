@@ -45,6 +45,11 @@ const std::vector<const char*> kCells = {
     "one  two",       // 13
     "naïve CAT",      // 14
     "Café",           // 15
+    "東京タワー 日本",                // 16  CJK
+    "مرحبا بالعالم",                 // 17  Arabic, right to left
+    "שלום עולם",                     // 18  Hebrew, right to left
+    "नमस्ते दुनिया",                  // 19  Devanagari, with combining signs
+    "smile \U0001F600 now \U0001D4B3",  // 20  beyond the Basic Multilingual Plane
 };
 
 QString Quoted(const char* text)
@@ -164,6 +169,16 @@ TEST_F(Find, TheSearchRules)
         {"CyrillicWholeWordAtTheEnd", "МИР", true, {12}},
         {"CyrillicWholeWordAtTheStart", "привет", true, {12}},
         {"InnerBlanks", "e  T", false, {13}},
+        {"Cjk", "タワー", false, {16}},
+        {"CjkWholeWord", "日本", true, {16}},
+        {"CjkPartOfAWord", "東京", true, {}},
+        {"ArabicWholeWordAtTheEnd", "بالعالم", true, {17}},
+        {"ArabicInsideAWord", "حب", false, {17}},
+        {"HebrewWholeWordAtTheStart", "שלום", true, {18}},
+        {"DevanagariWithItsSigns", "नमस्ते", true, {19}},
+        {"DevanagariWithoutItsSigns", "नमस", true, {}},
+        {"EmojiWholeWord", "\U0001F600", true, {20}},
+        {"MathematicalLetter", "now \U0001D4B3", false, {20}},
         {"NotThere", "dog", false, {}},
     };
     for (const SearchCase& c : cases) {
@@ -171,6 +186,16 @@ TEST_F(Find, TheSearchRules)
         view->m_listResults->SetSelectionMark(-1);
         EXPECT_EQ(Walk(QString::fromUtf8(c.text), 0, c.wholeWord), c.found);
     }
+}
+
+// Every script shows in the list as the database holds it.
+TEST_F(Find, CellsInEveryScriptAreListedAsStored)
+{
+    StartWithCells();
+    const QStringList rows = ResultRows();
+    ASSERT_EQ(rows.size(), int(kCells.size()));
+    for (size_t i = 0; i < kCells.size(); ++i)
+        EXPECT_EQ(rows[int(i)].section(u'|', 0, 0), QString::fromUtf8(kCells[i])) << i;
 }
 
 TEST_F(Find, UpwardFromTheLastItemReachesTheFirst)
@@ -236,6 +261,28 @@ TEST_F(Find, TheDialogPassesWholeWordTrailingBlanksAndTheColumn)
     EXPECT_EQ(BoxTexts(), QStringList{"Search Text Was Not Found"});
     recorder.Clear();
     EXPECT_EQ(FindWithDialog({"zebra", false, false, 1}), 6);
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('|').toStdString();
+}
+
+// Typed into the dialog, remembered in the profile and offered again as it was typed.
+TEST_F(Find, ATextInAnyScriptIsFoundThroughTheDialogAndRemembered)
+{
+    StartWithCells();
+    const std::pair<const char*, int> keys[] = {{"שלום", 18}, {"日本", 16}, {"\U0001F600", 20}, {"नमस्ते", 19}};
+    for (const auto& [text, item] : keys) {
+        SCOPED_TRACE(text);
+        view->m_listResults->SetSelectionMark(-1);
+        EXPECT_EQ(FindWithDialog({QString::fromUtf8(text), false, true}), item);
+        EXPECT_EQ(LastFind(), QString::fromUtf8(text));
+        CDialogAnswerer answerer;
+        QString offered;
+        answerer.answers += [&](CDialog& dialog) {
+            offered = qobject_cast<QLineEdit*>(dialog.GetDlgItem(CFindDialog::IDC_FIND_TEXT))->text();
+            dialog.EndDialog(IDCANCEL);
+        };
+        Trigger(ID_EDIT_FIND);
+        EXPECT_EQ(offered, QString::fromUtf8(text));
+    }
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('|').toStdString();
 }
 

@@ -528,7 +528,29 @@ TEST_P(HostileNameTest, IsRefusedBeforeAnyDriverLoads)
 
 INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest,
                          ::testing::Values("x;DRIVER=$EVIL", "x;Driver={$EVIL}", "DRIVER=$EVIL", "[x]",
-                                           "x}", "(x)", "x,y", "x?", "x*", "x!", "x@y", "x\\y", "x{"));
+                                           "x}", "(x)", "x,y", "x?", "x*", "x!", "x@y", "x\\y", "x{",
+                                           "x;PWD=secret;UID=admin", "x';DRIVER=$EVIL", "x\";DRIVER={$EVIL}",
+                                           "x};DRIVER={$EVIL", "x;Database=/etc/passwd"));
+
+// Quotes are no delimiters in a connection string: a data source so named is reached, and
+// only its own database.
+TEST_F(HostileNames, QuotesInANameReachThatDataSource)
+{
+    const QString mine = OdbcFixture::MakeSqliteDatabase(QStringLiteral("CREATE TABLE mine (a INTEGER);"));
+    const QString other = OdbcFixture::MakeSqliteDatabase(QStringLiteral("CREATE TABLE other (a INTEGER);"));
+    const QString name = QStringLiteral("it's \"quoted\" x");
+    OdbcFixture::AddSqliteDataSource(QStringLiteral("x"), other);
+    OdbcFixture::AddSqliteDataSource(name, mine);
+    SetLastDatabase(name);
+
+    StartView();
+
+    EXPECT_TRUE(view->m_bConnected) << Messages().toStdString();
+    EXPECT_EQ(SelectedDataSource(), name);
+    EXPECT_EQ(TableEntries(), QStringList({"mine"}));
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
+    EXPECT_EQ(OpenDescriptorCount(other), 0);
+}
 
 TEST_F(HostileNames, FromTheProfileIsRefusedAtStart)
 {

@@ -1,5 +1,5 @@
-// What shows alike on every driver: an unsigned column unsigned, and a decimal wider than a
-// double's digits with its own digits.
+// What shows alike on every driver: an unsigned column unsigned, a decimal wider than a
+// double's digits with its own digits, and a statement longer than the translation buffer.
 
 #include "query/run_fixture.h"
 
@@ -25,6 +25,25 @@ TEST_F(RunDrivers, PostgresqlWideNumericKeepsItsDigits)
     EXPECT_EQ(Messages(), QString());
     EXPECT_EQ(Rows(), (QList<QStringList>{{"12345678901234567.89", "1234567890123456.12", "-0.01", "0.12", "2.67",
                                            "123456789012345000000.00"}}));
+}
+
+// The statement's translation does not fit the 4096-byte buffer from 4096 bytes on; the
+// SQLite driver then reports the length it wrote (4095), not the whole length. Each runs
+// as typed, whole, and stays in the box.
+TEST_F(RunDrivers, StatementsAroundTheTranslationBufferRunWhole)
+{
+    ConnectSqlite(QStringLiteral("CREATE TABLE t (a INTEGER);"));
+    for (const int length : {4094, 4095, 4096, 4097, 5000}) {
+        SCOPED_TRACE(length);
+        // "SELECT length('" and "')" around the literal.
+        const int literal = length - 17;
+        const QString sql = QStringLiteral("SELECT length('%1')").arg(QString(literal, u'x'));
+        ASSERT_EQ(sql.size(), length);
+        Run(sql);
+        EXPECT_EQ(Messages(), QString());
+        EXPECT_EQ(Rows(), (QList<QStringList>{{QString::number(literal)}}));
+        EXPECT_EQ(QueryText(), sql);
+    }
 }
 
 }  // namespace

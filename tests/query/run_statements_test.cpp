@@ -252,24 +252,32 @@ TEST_P(RunStatements, ColumnNamesKeepAtMost255Characters)
     EXPECT_GE(view->m_columnInfo[1].nameLength.toInt(), 255);  // as the driver reports it
 }
 
+// Up to SQLite's most, 2000 columns: a rowset of that width holds few rows.
 TEST_P(RunStatements, ResultsWiderThan300ColumnsAreListedAndDescribed)
 {
-    ConnectSqlite(WideTableSql(QStringLiteral("wide"), 320, 2));
+    ConnectSqlite(WideTableSql(QStringLiteral("wide"), 2000, 2));
     Run(QStringLiteral("SELECT * FROM wide"));
-    EXPECT_EQ(ColumnCount(), QStringLiteral("320"));
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(ColumnCount(), QStringLiteral("2000"));
     EXPECT_EQ(RowCount(), QStringLiteral("2"));
-    ASSERT_EQ(view->m_listResults->GetHeaderItemCount(), 320);
+    ASSERT_EQ(view->m_listResults->GetHeaderItemCount(), 2000);
+    EXPECT_EQ(view->m_listResults->horizontalHeader()->count(), 2000);  // the view has been told
     EXPECT_EQ(view->m_listResults->GetColumnHeading(319), QStringLiteral("c320"));
+    EXPECT_EQ(view->m_listResults->GetColumnHeading(1999), QStringLiteral("c2000"));
     EXPECT_EQ(view->m_listResults->GetItemText(1, 319), QStringLiteral("r2c320"));
-    ASSERT_GE(view->m_columnInfo.size(), 321u);
+    EXPECT_EQ(view->m_listResults->GetItemText(0, 1999), QStringLiteral("r1c2000"));
+    EXPECT_EQ(view->m_listResults->GetItemText(1, 1999), QStringLiteral("r2c2000"));
+    ASSERT_GE(view->m_columnInfo.size(), 2001u);
     EXPECT_EQ(view->m_columnInfo[320].name, QStringLiteral("c320"));
-    EXPECT_EQ(view->m_columnInfo[320].typeName, QStringLiteral("LONGVARCHAR"));
+    EXPECT_EQ(view->m_columnInfo[2000].name, QStringLiteral("c2000"));
+    EXPECT_EQ(view->m_columnInfo[2000].typeName, QStringLiteral("LONGVARCHAR"));
 
     // A narrower result leaves the records beyond its columns as they were.
     Run(QStringLiteral("SELECT 7 AS only"));
     EXPECT_EQ(view->m_columnInfo[1].name, QStringLiteral("only"));
     EXPECT_EQ(view->m_columnInfo[2].name, QStringLiteral("c2"));
-    EXPECT_EQ(view->m_columnInfo[320].name, QStringLiteral("c320"));
+    EXPECT_EQ(view->m_columnInfo[2000].name, QStringLiteral("c2000"));
+    EXPECT_EQ(view->m_listResults->horizontalHeader()->count(), 1);
 }
 
 ORRELIN_BOTH_FETCH_PATHS(RunStatements);

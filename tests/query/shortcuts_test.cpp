@@ -110,6 +110,16 @@ TEST(NameQuoting, StatementThatDoesNotFitIsNotWrittenPastTheBuffer)
 
 // --- the form's shortcuts --------------------------------------------------------------------
 
+// Names built to end the quoting of a literal or of a name in the driver's own catalog
+// statements; bare, each would reach the table x and then empty keep.
+const char* const kHostileNames[] = {
+    "x'); DELETE FROM keep; --",
+    "x\\'); DELETE FROM keep; --",
+    "x\"; DELETE FROM keep; -- x",
+    "x`; DELETE FROM keep; -- x",
+    "x]; DELETE FROM keep; --",
+};
+
 class Shortcuts : public ProgramFixture {
 protected:
     struct AllRowsCase {
@@ -156,6 +166,36 @@ protected:
         }
         EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
     }
+
+    // Columns... and then the statistics of each table of kHostileNames: the table's own
+    // column and unique index, no other table's; the table "keep" keeps its rows.
+    void ExpectColumnsAndStatisticsOfThatTableOnly(const QString& checkConnection)
+    {
+        for (int k = 0; k < int(std::size(kHostileNames)); ++k) {
+            const QString name = QString::fromUtf8(kHostileNames[k]);
+            SCOPED_TRACE(kHostileNames[k]);
+            Trigger(ID_VIEW_QUERYVIEW);
+            ChooseTable(name);
+            Click(int(ID_COLUMNS));
+            QStringList columns;
+            for (const QString& row : Rows())
+                columns += row.section(u'|', 0, 0);
+            EXPECT_EQ(columns, QStringList({QStringLiteral("of_%1").arg(k)}));
+            EXPECT_EQ(view->m_strTable, name);
+            // Statistics swap the views as Columns... did: from the query view again.
+            Trigger(ID_VIEW_QUERYVIEW);
+            frame->SendCommand(ID_VIEW_STATISTICS);
+            ASSERT_EQ(frame->GetActiveView(), tableView);
+            const QStringList statistics = Rows();
+            EXPECT_FALSE(statistics.isEmpty());
+            for (const QString& row : statistics)
+                EXPECT_EQ(row.section(u'|', 0, 0), name);
+            EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+            recorder.Clear();
+        }
+        OdbcSession check(checkConnection);
+        EXPECT_EQ(check.Query("SELECT count(*) FROM keep"), "2\n");
+    }
 };
 
 // Table and column names for ExpectColumnsOfThatTableOnly.
@@ -182,6 +222,31 @@ TEST_F(Shortcuts, ReturnAllRowsOnSqlite)
                    // The driver would refuse ";" inside brackets: only quotes hide it.
                    {"x;DELETE/**/FROM/**/keep", "SELECT * FROM \"x;DELETE/**/FROM/**/keep\"", "odd row"}},
                   OdbcFixture::SqliteConnectionString(databasePath));
+}
+
+// The table of kHostileNames[k] has the column of_k with a unique index, and one row.
+TEST_F(Shortcuts, HostileNamesReachTheirOwnTableOnSqlite)
+{
+    QString sql = QStringLiteral("CREATE TABLE x (of_x INTEGER UNIQUE); INSERT INTO x VALUES (0);"
+                                 "CREATE TABLE keep (v TEXT); INSERT INTO keep VALUES ('kept'), ('kept too');");
+    QList<AllRowsCase> cases;
+    QList<QByteArray> statements;
+    QList<QByteArray> values;
+    for (int k = 0; k < int(std::size(kHostileNames)); ++k) {
+        const QString quoted = QStringLiteral("\"%1\"").arg(QString::fromUtf8(kHostileNames[k]).replace("\"", "\"\""));
+        sql += QStringLiteral("CREATE TABLE %1 (of_%2 INTEGER); CREATE UNIQUE INDEX u_%2 ON %1 (of_%2);"
+                              "INSERT INTO %1 VALUES (%2);")
+                   .arg(quoted)
+                   .arg(k);
+        statements += ("SELECT * FROM " + quoted).toUtf8();
+        values += QByteArray::number(k);
+    }
+    for (int k = 0; k < int(std::size(kHostileNames)); ++k)
+        cases += {kHostileNames[k], statements[k].constData(), values[k].constData()};
+    StartSqlite(sql);
+    // Delimited by double quotes, each a doubled one inside.
+    ExpectAllRows(cases, OdbcFixture::SqliteConnectionString(databasePath));
+    ExpectColumnsAndStatisticsOfThatTableOnly(OdbcFixture::SqliteConnectionString(databasePath));
 }
 
 // --- Return All Rows on the database servers ----------------------------------------------
@@ -326,6 +391,35 @@ TEST_P(ServerShortcuts, ColumnsOfANameWithPatternCharacters)
     }
     StartOn(scratch.Name());
     ExpectColumnsOfThatTableOnly();
+}
+
+TEST_P(ServerShortcuts, HostileNamesReachTheirOwnTable)
+{
+    ScratchDatabase scratch(GetParam());
+    ASSERT_FALSE(scratch.Name().isEmpty());
+    QList<AllRowsCase> cases;
+    QList<QByteArray> statements;
+    QList<QByteArray> values;
+    {
+        OdbcSession setup(scratch.ConnectionString());
+        for (const char* sql : {"CREATE TABLE x (of_x int UNIQUE)", "INSERT INTO x VALUES (0)",
+                                "CREATE TABLE keep (v varchar(20))", "INSERT INTO keep VALUES ('kept'), ('kept too')"})
+            ASSERT_TRUE(setup.Exec(sql)) << sql;
+        for (int k = 0; k < int(std::size(kHostileNames)); ++k) {
+            const QString table = scratch.Delimited(QString::fromUtf8(kHostileNames[k]));
+            ASSERT_TRUE(setup.Exec(QStringLiteral("CREATE TABLE %1 (of_%2 int)").arg(table).arg(k)));
+            ASSERT_TRUE(setup.Exec(QStringLiteral("CREATE UNIQUE INDEX u_%2 ON %1 (of_%2)").arg(table).arg(k)));
+            ASSERT_TRUE(setup.Exec(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table).arg(k)));
+            // Each server's own delimiters, a closing one inside doubled.
+            statements += ("SELECT * FROM " + table).toUtf8();
+            values += QByteArray::number(k);
+        }
+    }
+    for (int k = 0; k < int(std::size(kHostileNames)); ++k)
+        cases += {kHostileNames[k], statements[k].constData(), values[k].constData()};
+    StartOn(scratch.Name());
+    ExpectAllRows(cases, scratch.ConnectionString());
+    ExpectColumnsAndStatisticsOfThatTableOnly(scratch.ConnectionString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerShortcuts, ::testing::Values(Server::Postgres, Server::MariaDb), ServerName);
