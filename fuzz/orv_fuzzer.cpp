@@ -10,6 +10,7 @@
 
 #include "document/correlindoc.h"
 #include "framework/controls/richeditctrl.h"
+#include "framework/dialogs/dialoganswerer.h"
 #include "framework/framewnd.h"
 #include "framework/messageservice.h"
 #include "framework/view.h"
@@ -76,6 +77,7 @@ struct Host {
     }
 
     CMessageRecorder recorder;
+    CDialogAnswerer dialogs;  // the data-source and login dialogs are cancelled
     CWinApp app{QStringLiteral("Orrelin")};
     COrrelinDoc doc;
     CFrameWnd* frame = nullptr;  // owned by Qt's parent chain once shown; lives as long as the process
@@ -112,6 +114,10 @@ void OpenWhileRunning(Host& host, const QByteArray& bytes)
     }
     Check(view->m_editQuery->GetWindowText() == view->m_strQuery, "the query box does not show the query",
           recorder);
+    // As the document template goes on after an open: the views' initial update, which
+    // connects to the data source the file named (there is none here, so it fails).
+    host.frame->InitialUpdateFrame(&doc, TRUE);
+    Check(!view->m_bConnected, "connected to a data source that does not exist", recorder);
 
     // Still usable: what it holds saves, and reads back the same.
     const QString query = view->m_strQuery;

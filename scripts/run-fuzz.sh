@@ -17,7 +17,10 @@ max_len=${FUZZ_MAX_LEN:-4096}
 "$root/scripts/build.sh" "$build" RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DORRELIN_FUZZ=ON -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orv_fuzzer
 
-work=$(mktemp -d /tmp/orrelin-fuzz-XXXXXX)
+# In memory where there is a tmpfs: every save and profile write syncs to disk.
+shm=/dev/shm
+[[ -d $shm && -w $shm ]] || shm=${TMPDIR:-/tmp}
+work=$(mktemp -d "$shm/orrelin-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
