@@ -48,7 +48,8 @@ mkdir -p "$artifacts"
 echo "Fuzzing the .orv reader for ${seconds}s (inputs up to $max_len bytes)"
 status=0
 "$build/fuzz/orv_fuzzer" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -malloc_limit_mb=512 -print_final_stats=1 -artifact_prefix="$artifacts/" "$@" "$corpus" || status=$?
+    -malloc_limit_mb=512 -print_final_stats=1 -dict="$root/fuzz/orv.dict" -artifact_prefix="$artifacts/" \
+    "$@" "$corpus" || status=$?
 if ((status != 0)); then
     echo "The fuzz run found a fault (exit $status); the input is in $artifacts/." >&2
     exit "$status"
