@@ -156,6 +156,14 @@ void OpenAtStart(Host& host)
           "the document saved at start read back changed", recorder);
 }
 
+// What the program's event loop does between two opens: queued calls, repaints, deferred
+// deletes. Without it they would pile up from one input to the next.
+void DeliverPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 Host* g_host = nullptr;
 
 }  // namespace
@@ -175,5 +183,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     OpenWhileRunning(*g_host, bytes);
     OpenAtStart(*g_host);  // the same file, still in place
+    DeliverPostedEvents();
+    // What the dialog answerer noted (the data-source dialog, cancelled) would pile up too.
+    g_host->dialogs.opened.clear();
+    g_host->dialogs.captions.clear();
     return 0;
 }
