@@ -1,7 +1,9 @@
 // libFuzzer target for the ".orv" reader: arbitrary bytes as a file that the document opens,
 // once while the query view shows and once before any view exists (a file named on the
 // command line), through the same CDocument::OnOpenDocument, archive and Serialize the
-// program uses. Every message box is recorded and answered, so nothing blocks.
+// program uses, followed by the views' initial update that connects to the data source the
+// file named. Every message box is recorded and answered and every dialog cancelled, so
+// nothing blocks.
 //
 // Besides the sanitizers, the run stops on what the user would see go wrong: more than one
 // report for one file, a damaged file that leaves the document unmodified or changes the
