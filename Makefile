@@ -4,9 +4,10 @@
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := run
-.PHONY: run test tsan bench build deps clean
+.PHONY: run test tsan bench fuzz build deps clean
 
 BENCH_ARGS ?=
+FUZZ_SECONDS ?= 120
 
 # Build and start the program (build/); makes a sample data source when there is none, and
 # points the profile at build/ for the about box's logo when it names no folder.
@@ -40,8 +41,14 @@ bench:
 	@scripts/install-deps.sh bench
 	@scripts/run-bench.sh $(BENCH_ARGS)
 
+# Build the ".orv" reader's fuzz target with clang and libFuzzer (build-fuzz/) and run it on a
+# copy of fuzz/corpus/orv for FUZZ_SECONDS; fails when it finds a crash, leak, hang or blow-up.
+fuzz:
+	@scripts/install-deps.sh fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz.sh
+
 deps:
 	@scripts/install-deps.sh all
 
 clean:
-	rm -rf build build-test build-tsan build-bench
+	rm -rf build build-test build-tsan build-bench build-fuzz

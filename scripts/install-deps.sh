@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
 #   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, MariaDB, Xvfb)
 #   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
+#   scripts/install-deps.sh fuzz    what `make fuzz` needs (adds clang and libFuzzer's runtime)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
 
@@ -18,6 +19,10 @@ run_packages=(
 )
 bench_packages=(
     libsqlite3-dev
+)
+fuzz_packages=(
+    # clang with libFuzzer and the sanitizers' runtimes.
+    clang-14 libclang-rt-14-dev
 )
 test_packages=(
     googletest libgtest-dev libsqlite3-dev
@@ -37,8 +42,9 @@ case "${1:-run}" in
     run) ;;
     bench) want+=("${bench_packages[@]}") ;;
     test) want+=("${test_packages[@]}") ;;
-    all) want+=("${bench_packages[@]}" "${test_packages[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|all]" >&2; exit 2 ;;
+    fuzz) want+=("${fuzz_packages[@]}") ;;
+    all) want+=("${bench_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|fuzz|all]" >&2; exit 2 ;;
 esac
 
 missing=()
