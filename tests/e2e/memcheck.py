@@ -74,6 +74,17 @@ def find(node, role, name=None, timeout=WAIT):
     return wait_for(lambda: find_in(node, role, name), timeout)
 
 
+def window(app, role, name=None):
+    """One of the program's windows: a child of the application, so that the program (slow
+    under memcheck) is not asked for every control of every window on the way."""
+    return next((w for w in app if w is not None and w.getRoleName() == role
+                 and (name is None or w.name == name)), None)
+
+
+def find_window(app, role, name=None, timeout=WAIT):
+    return wait_for(lambda: window(app, role, name), timeout)
+
+
 def labelled(frame, label_text, relation_label_for):
     label = find(frame, "label", label_text)
     if label is None:
@@ -230,7 +241,7 @@ class Driver:
         # one an earlier start left on the desktop.
         app = wait_for(lambda: next((a for a in desktop if a is not None and a.name == "orrelin"
                                      and a.get_process_id() == program.pid), None))
-        frame = find(app, "frame") if app else None
+        frame = find_window(app, "frame") if app else None
         return program, app, frame
 
     def key(self, *keys):
@@ -256,12 +267,12 @@ class Driver:
         return button is not None
 
     def answer_alert(self, app, button, timeout=WAIT):
-        alert = find(app, "alert", None, timeout)
+        alert = find_window(app, "alert", None, timeout)
         if alert is None:
             return None
         texts = " ".join(c.name for c in alert if c.name)
         self.press(alert, button)
-        wait_for(lambda: find_in(app, "alert", None) is None)
+        wait_for(lambda: window(app, "alert", None) is None)
         return texts
 
     def exit(self, program, app, unsaved):
@@ -308,7 +319,7 @@ def first_session(driver, xml_file, saved):
     run_query(driver, query, "SELECT Nothing FROM Nowhere")
     check(wait_for(lambda: "Error In Query Statement" in query_text(messages)),
           "a failing query's error shows in the Messages pane")
-    if wait_for(lambda: find_in(app, "alert", None), 2):
+    if wait_for(lambda: window(app, "alert", None), 2):
         driver.answer_alert(app, "OK")
 
     # A run on the worker thread, cancelled: its rows so far stay.
@@ -326,31 +337,31 @@ def first_session(driver, xml_file, saved):
     # Find: a text that is there selects its row, one that is nowhere is reported.
     results.queryComponent().grabFocus()
     driver.key("ctrl+f")
-    dialog = find(app, "dialog", "Find")
+    dialog = find_window(app, "dialog", "Find")
     if check(dialog is not None, "Ctrl+F opens the Find dialog"):
         driver.focus_window("Find")
         driver.type_text("Sakura")
         driver.key("Tab", "Down", "Return")
         check(wait_for(lambda: results.queryTable().isRowSelected(7)), "Find selects the row with the text")
-        if wait_for(lambda: find_in(app, "alert", None), 2):
+        if wait_for(lambda: window(app, "alert", None), 2):
             driver.answer_alert(app, "OK")
-        if wait_for(lambda: find_in(app, "dialog", "Find"), 2):
+        if wait_for(lambda: window(app, "dialog", "Find"), 2):
             driver.focus_window("Find")
             driver.key("Escape")
-        wait_for(lambda: find_in(app, "dialog", "Find") is None)
+        wait_for(lambda: window(app, "dialog", "Find") is None)
     driver.focus_window("Orrelin")
     results.queryComponent().grabFocus()
     driver.key("ctrl+f")
-    if check(find(app, "dialog", "Find") is not None, "Ctrl+F opens the Find dialog again"):
+    if check(find_window(app, "dialog", "Find") is not None, "Ctrl+F opens the Find dialog again"):
         driver.focus_window("Find")
         driver.type_text("Zanzibar")
         driver.key("Return")
         said = driver.answer_alert(app, "OK")
         check(said is not None and "Search Text Was Not Found" in said, f"a text that is nowhere is reported: {said}")
-        if wait_for(lambda: find_in(app, "dialog", "Find"), 2):
+        if wait_for(lambda: window(app, "dialog", "Find"), 2):
             driver.focus_window("Find")
             driver.key("Escape")
-        check(wait_for(lambda: find_in(app, "dialog", "Find") is None), "Escape closes Find")
+        check(wait_for(lambda: window(app, "dialog", "Find") is None), "Escape closes Find")
 
     # The catalog: the table properties view, and back.
     switch = find(frame, "push button", "Switch")
@@ -369,7 +380,7 @@ def first_session(driver, xml_file, saved):
     driver.key("alt+h")
     driver.key("a")
     if check(wait_for(lambda: driver.windows("About Orrelin")), "Help > About opens the about box"):
-        about = find(app, "dialog", "About Orrelin")
+        about = find_window(app, "dialog", "About Orrelin")
         check(about is not None and find(about, "label", "Orrelin Version 1.0") is not None,
               "the about box shows the version")
         time.sleep(3)  # a few frames of the scene
