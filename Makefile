@@ -24,7 +24,8 @@ build:
 	@scripts/install-deps.sh run
 	@scripts/build.sh build Release -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orrelin
 
-# Build everything with the sanitizers (build-test/) and run all tests against a private
+# Build everything with the sanitizers (build-test/), the program alone without them for
+# memcheck (build-valgrind/), and run all tests against a private
 # PostgreSQL and a private MariaDB server, which are stopped again afterwards.
 test:
 	@scripts/install-deps.sh test
@@ -51,4 +52,4 @@ deps:
 	@scripts/install-deps.sh all
 
 clean:
-	rm -rf build build-test build-tsan build-bench build-fuzz
+	rm -rf build build-test build-valgrind build-tsan build-bench build-fuzz

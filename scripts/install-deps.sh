@@ -1,7 +1,8 @@
 #!/bin/bash
 # Installs the Debian packages Orrelin needs, and only those that are missing.
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
-#   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, MariaDB, Xvfb)
+#   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, MariaDB, Xvfb,
+#                                   valgrind)
 #   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
 #   scripts/install-deps.sh fuzz    what `make fuzz` needs (adds clang and libFuzzer's runtime)
 # Safe to run again: with everything present it only checks and returns.
@@ -33,6 +34,8 @@ test_packages=(
     xvfb xauth
     # The end-to-end test: the accessibility bus and its Python bindings, key presses, screenshots.
     at-spi2-core python3-pyatspi xdotool imagemagick
+    # The same walk through the program under memcheck.
+    valgrind
     poppler-utils
     libxml2-utils man-db
 )

@@ -1,7 +1,8 @@
 #!/bin/bash
-# `make test`: builds everything with the sanitizers into build-test/, starts a PostgreSQL and a
-# MariaDB server of its own (and an X server for the tests that need a real display), runs ctest
-# and always stops the servers, passing ctest's exit status on.
+# `make test`: builds everything with the sanitizers into build-test/ (and the program alone
+# without them into build-valgrind/), starts a PostgreSQL and a MariaDB server of its own (and
+# an X server for the tests that need a real display), runs ctest and always stops the
+# servers, passing ctest's exit status on.
 # `make tsan` (scripts/run-tests.sh tsan): the same for the tests of the run's worker thread
 # only, built with ThreadSanitizer into build-tsan/.
 set -euo pipefail
@@ -12,7 +13,12 @@ wrap=()
 case "$mode" in
     all)
         build=${ORRELIN_TEST_BUILD_DIR:-$root/build-test}
-        "$root/scripts/build.sh" "$build" Debug -DORRELIN_SANITIZE=ON -DORRELIN_TESTS=ON -DORRELIN_BENCH=OFF
+        # The program once more without sanitizers (memcheck and the sanitizers do not mix),
+        # for the Valgrind test: only the program, in a folder of its own.
+        memcheck_build=${ORRELIN_MEMCHECK_BUILD_DIR:-$root/build-valgrind}
+        "$root/scripts/build.sh" "$memcheck_build" Debug -DORRELIN_TESTS=OFF -DORRELIN_BENCH=OFF -- orrelin
+        "$root/scripts/build.sh" "$build" Debug -DORRELIN_SANITIZE=ON -DORRELIN_TESTS=ON -DORRELIN_BENCH=OFF \
+            -DORRELIN_MEMCHECK_PROGRAM="$memcheck_build/orrelin"
         ;;
     tsan)
         build=${ORRELIN_TSAN_BUILD_DIR:-$root/build-tsan}
