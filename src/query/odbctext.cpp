@@ -1,6 +1,9 @@
 #include "query/odbctext.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace OdbcText {
@@ -171,6 +174,33 @@ bool IsSameDataSourceName(const QString& a, const QString& b)
 {
     // QByteArray folds ASCII letters only, as the driver manager does.
     return a.toUtf8().compare(b.toUtf8(), Qt::CaseInsensitive) == 0;
+}
+
+std::size_t FixedTwo(double value, char* out)
+{
+    // value * 100 rounded to an integer gives the digits, unless the product is near a half:
+    // then its own rounding error (below 2^-10 for products under 2^43) may decide the
+    // neighbour, and the library's exact conversion decides instead, as it does for large
+    // and non-finite values. A run lists a great many numbers; this is several times faster.
+    const double scaled = std::fabs(value * 100.0);
+    if (scaled < 0x1p43) {
+        const double whole = std::floor(scaled);
+        const double fraction = scaled - whole;
+        if (std::fabs(fraction - 0.5) > 0x1p-8) {
+            const auto hundredths = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+            char* p = out;
+            if (std::signbit(value))
+                *p++ = '-';
+            p = std::to_chars(p, p + kFixedTwoSize, hundredths / 100).ptr;
+            const auto cents = static_cast<unsigned>(hundredths % 100);
+            p[0] = '.';
+            p[1] = static_cast<char>('0' + cents / 10);
+            p[2] = static_cast<char>('0' + cents % 10);
+            return static_cast<std::size_t>(p + 3 - out);
+        }
+    }
+    const auto done = std::to_chars(out, out + kFixedTwoSize, value, std::chars_format::fixed, 2);
+    return static_cast<std::size_t>(done.ptr - out);
 }
 
 }  // namespace OdbcText
