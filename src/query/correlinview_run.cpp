@@ -851,6 +851,10 @@ void COrrelinView::RunQuery(const char* statement)
                         rowsets();
                     else
                         perCell();
+                    // Read to its end: the driver lets go of the rows it holds here, on the
+                    // thread that read them, which is quicker than from the window's thread.
+                    if (!cancelled.load() && failedFetch == SQL_SUCCESS)
+                        SQLFreeStmt(stmt.Get(), SQL_CLOSE);
                 },
                 false,
                 [&] {

@@ -90,6 +90,8 @@ TEST(DecimalText, ADoubleShowsAsPercentTwoFPrintsIt)
         {-0.001, "-0.00"},
         {0.125, "0.12"},  // exact halves: to the even neighbour
         {0.375, "0.38"},
+        {70000.125, "70000.12"},
+        {-70000.375, "-70000.38"},
         {-2.5, "-2.50"},
         {1.005, "1.00"},  // the double is just below the half
         {2.675, "2.67"},
@@ -128,6 +130,8 @@ TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
         values.push_back((r >> 1) & 1 ? -value : value);
         values.push_back(std::nextafter(value, 0.0));
         values.push_back(std::nextafter(value, 1e300));
+        // A single-precision column's values: many of them times 100 are exact halves.
+        values.push_back(static_cast<double>(static_cast<float>(base * ((r >> 2) & 1 ? -1 : 1))));
     }
     values.push_back(std::numeric_limits<double>::infinity());
     values.push_back(-std::numeric_limits<double>::infinity());

@@ -395,7 +395,8 @@ void CListModel::BeginRow(int cells)
 {
     if (m_pRowStart != nullptr)
         throw std::logic_error("CListModel: a row is already open");
-    CommitStaged();
+    if (m_nStagedRow >= 0)
+        CommitStaged();
     cells = std::clamp(cells, 0, static_cast<int>(m_columns.size()));
     if (m_rowEnds.size() < static_cast<size_t>(cells))
         m_rowEnds.resize(static_cast<size_t>(cells));
@@ -450,6 +451,21 @@ void CListModel::PlaceRowText(size_t head)
     m_pRowTail = m_pRowText + bytes;
 }
 
+// Adds a row to the index. Readers index it under the lock but never look at its size
+// during a shared append, so only growing the index needs the lock.
+void CListModel::PushRow(uint64_t location)
+{
+    if (m_rows.size() == m_rows.capacity())
+        GrowRows();
+    m_rows.push_back(location);
+}
+
+void CListModel::GrowRows()
+{
+    const auto lock = SharedLock();
+    m_rows.reserve(std::max<size_t>(64, m_rows.capacity() * 2));
+}
+
 int CListModel::EndRow()
 {
     if (m_pRowStart == nullptr)
@@ -462,9 +478,24 @@ int CListModel::EndRow()
     char* recordEnd = m_pRowStart;
     if (count > 0) {
         const uint32_t bytes = m_rowEnds[count - 1];
-        const uint8_t form = FormOf(m_rowEnds.data(), count);
-        PlaceRowText(HeadSize(form, count));
-        WriteHead(m_pRowStart, form, m_rowEnds.data(), count);
+        // The usual narrow head is written while its form is checked: it lies before the
+        // text, which moves only when trailing cells were left out.
+        bool narrow = count <= kMaxNarrowCells;
+        uint32_t begin = 0;
+        for (int s = 0; narrow && s < count; ++s) {
+            const uint32_t length = m_rowEnds[s] - begin;
+            narrow = length <= 0xFF;
+            m_pRowStart[1 + s] = static_cast<char>(length);
+            begin = m_rowEnds[s];
+        }
+        if (narrow) {
+            m_pRowStart[0] = static_cast<char>(count);
+            PlaceRowText(1 + static_cast<size_t>(count));
+        } else {
+            const uint8_t form = FormOf(m_rowEnds.data(), count);
+            PlaceRowText(HeadSize(form, count));
+            WriteHead(m_pRowStart, form, m_rowEnds.data(), count);
+        }
         const Chunk& c = m_chunks[m_nFill];
         location = (uint64_t(m_nFill) << 32) | static_cast<uint64_t>(m_pRowStart - c.data);
         recordEnd = m_pRowText + bytes;
@@ -495,18 +526,6 @@ int CListModel::EndRow()
     if (!IsAppending())
         Flush();
     return static_cast<int>(m_rows.size()) - 1;
-}
-
-// Adds a row to the index. Readers index it under the lock but never look at its size
-// during a shared append, so only a push that moves the index needs the lock.
-void CListModel::PushRow(uint64_t location)
-{
-    if (m_bShared && m_rows.size() == m_rows.capacity()) {
-        const auto lock = SharedLock();
-        m_rows.push_back(location);
-    } else {
-        m_rows.push_back(location);
-    }
 }
 
 // Lets readers see the rows added so far (their index entries and records are complete).

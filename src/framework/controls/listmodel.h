@@ -127,6 +127,7 @@ private:
     void PlaceRowText(size_t head);
     void DropOpenRow();
     void PushRow(uint64_t location);
+    void GrowRows();
     void PublishRows();
 
     QList<Column> m_columns;
