@@ -234,7 +234,7 @@ CellKind KindOf(int typeCode)
     }
 }
 
-constexpr size_t kNumberSize = 400;  // "%.2f" of the largest double is 312 characters
+constexpr size_t kNumberSize = OdbcText::kFixedTwoSize;
 constexpr size_t kIntegerSize = 16;  // "%d" of a 32-bit value is at most 11
 
 // The bytes a cell of this kind may need in the list.
@@ -276,8 +276,7 @@ size_t TextLength(const char* text, SQLLEN indicator)
 // A double as "%.2f" gives it.
 size_t DoubleText(double value, char* out)
 {
-    const auto done = std::to_chars(out, out + kNumberSize, value, std::chars_format::fixed, 2);
-    return static_cast<size_t>(done.ptr - out);
+    return OdbcText::FixedTwo(value, out);
 }
 
 // The 32 bits as the column holds them; signed columns as "%d".
@@ -907,6 +906,10 @@ void COrrelinView::RunQuery(const char* statement)
                         rowsets();
                     else
                         perCell();
+                    // Read to its end: the driver lets go of the rows it holds here, on the
+                    // thread that read them, which is quicker than from the window's thread.
+                    if (!cancelled.load() && failedFetch == SQL_SUCCESS)
+                        SQLFreeStmt(stmt.Get(), SQL_CLOSE);
                 },
                 false,
                 [&] {

@@ -1,6 +1,9 @@
 #include "query/odbctext.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace OdbcText {
@@ -171,6 +174,37 @@ bool IsSameDataSourceName(const QString& a, const QString& b)
 {
     // QByteArray folds ASCII letters only, as the driver manager does.
     return a.toUtf8().compare(b.toUtf8(), Qt::CaseInsensitive) == 0;
+}
+
+std::size_t FixedTwo(double value, char* out)
+{
+    // value * 100 rounded to an integer gives the digits. The product's own rounding can
+    // matter only when it lands exactly on a half: then its exact error (from a fused
+    // multiply-add) says on which side the exact product lies. Large and non-finite values
+    // take the library's exact conversion. A run forms a great many of these.
+    const double magnitude = std::fabs(value);
+    const double scaled = magnitude * 100.0;
+    if (scaled < 0x1p43) {
+        const auto whole = static_cast<uint64_t>(scaled);  // not negative: truncation is floor
+        const double fraction = scaled - static_cast<double>(whole);
+        bool up = fraction > 0.5;
+        if (fraction == 0.5) {
+            const double error = std::fma(magnitude, 100.0, -scaled);
+            up = error > 0 || (error == 0 && (whole & 1) != 0);
+        }
+        const uint64_t hundredths = whole + (up ? 1 : 0);
+        char* p = out;
+        if (std::signbit(value))
+            *p++ = '-';
+        p = std::to_chars(p, p + kFixedTwoSize, hundredths / 100).ptr;
+        const auto cents = static_cast<unsigned>(hundredths % 100);
+        p[0] = '.';
+        p[1] = static_cast<char>('0' + cents / 10);
+        p[2] = static_cast<char>('0' + cents % 10);
+        return static_cast<std::size_t>(p + 3 - out);
+    }
+    const auto done = std::to_chars(out, out + kFixedTwoSize, value, std::chars_format::fixed, 2);
+    return static_cast<std::size_t>(done.ptr - out);
 }
 
 }  // namespace OdbcText

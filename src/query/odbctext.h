@@ -39,4 +39,12 @@ int SignificantDigits(std::string_view text);
 // result does not fit.
 std::size_t TwoDecimals(std::string_view text, bool nonZeroBeyond, char* out, std::size_t room);
 
+// Room FixedTwo may need: "%.2f" of the largest double is 312 characters.
+constexpr std::size_t kFixedTwoSize = 400;
+
+// `value` as "%.2f" prints it (the exact value rounded, an exact half to the even
+// neighbour, a negative value that rounds to zero keeping its sign), written to `out`,
+// which has room for kFixedTwoSize bytes; returns the number of bytes.
+std::size_t FixedTwo(double value, char* out);
+
 }  // namespace OdbcText

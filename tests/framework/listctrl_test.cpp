@@ -347,3 +347,53 @@ TEST_F(ListFixture, RowsWrittenInPlaceFollowMovedColumnsAndOpenRowsAreDropped)
     list->DeleteAllItems();
     EXPECT_EQ(list->GetItemCount(), 0);
 }
+
+// The storage packs a row by its longest cell and its number of cells: rows on either side
+// of those limits, written in place and through the item calls, read back exactly, before
+// and after an edit moves them.
+TEST_F(ListFixture, RowsOnEitherSideOfThePackingLimitsReadBackExactly)
+{
+    struct FormCase {
+        const char* name;
+        int cells;
+        size_t bytes;
+    };
+    const FormCase cases[] = {
+        {"255-byte cells", 3, 255}, {"256-byte cells", 3, 256}, {"127 cells", 127, 2},
+        {"128 cells", 128, 2},      {"128 cells of 300 bytes", 128, 300},
+    };
+    const auto cell = [](const FormCase& c, int column) {
+        return std::string(column == 1 ? c.bytes : 1 + column % 3, static_cast<char>('a' + column % 26));
+    };
+    Columns(128);
+    list->BeginAppend();
+    for (const FormCase& c : cases) {
+        model->BeginRow(c.cells);
+        for (int k = 0; k < c.cells; ++k)
+            PutCell(*model, cell(c, k));
+        model->EndRow();
+    }
+    list->EndAppend();
+    for (const FormCase& c : cases) {
+        const int item = list->InsertItem(list->GetItemCount(), QString());
+        for (int k = 0; k < c.cells; ++k)
+            list->SetItemText(item, k, QString::fromStdString(cell(c, k)));
+    }
+    list->InsertItem(list->GetItemCount(), QStringLiteral("last"));
+    const int rows = 2 * static_cast<int>(std::size(cases));
+    const auto check = [&](bool edited) {
+        for (int row = 0; row < rows; ++row) {
+            const FormCase& c = cases[row % std::size(cases)];
+            for (int k = 0; k < 128; ++k) {
+                const std::string expected = edited && k == 127 ? "z" : k < c.cells ? cell(c, k) : std::string();
+                ASSERT_EQ(model->CellUtf8(row, k), expected)
+                    << (edited ? "edited: " : "as written: ") << c.name << " row " << row << " column " << k;
+            }
+        }
+    };
+    check(false);
+    for (int row = 0; row < rows; ++row)
+        list->SetItemText(row, 127, QStringLiteral("z"));
+    list->InsertItem(list->GetItemCount(), QStringLiteral("last"));
+    check(true);
+}

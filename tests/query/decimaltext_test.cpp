@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,76 @@ TEST(DecimalText, SignificantDigitsFromTheFirstNonZeroToTheLastAndAllOfTheIntege
     };
     for (const auto& [text, digits] : cases)
         EXPECT_EQ(OdbcText::SignificantDigits(text), digits) << text;
+}
+
+
+std::string FixedTwo(double value)
+{
+    char out[OdbcText::kFixedTwoSize];
+    return std::string(out, OdbcText::FixedTwo(value, out));
+}
+
+TEST(DecimalText, ADoubleShowsAsPercentTwoFPrintsIt)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0.00"},
+        {-0.0, "-0.00"},
+        {-0.001, "-0.00"},
+        {0.125, "0.12"},  // exact halves: to the even neighbour
+        {0.375, "0.38"},
+        {70000.125, "70000.12"},
+        {-70000.375, "-70000.38"},
+        {-2.5, "-2.50"},
+        {1.005, "1.00"},  // the double is just below the half
+        {2.675, "2.67"},
+        {1.015, "1.01"},
+        {0.045, "0.04"},
+        {0.055, "0.06"},  // just above
+        {12345.678, "12345.68"},
+        {-19999.99, "-19999.99"},
+        {99.995, "100.00"},
+        {4294967295.0, "4294967295.00"},
+        {87960930222.085, "87960930222.09"},
+        {1e20, "100000000000000000000.00"},
+    };
+    for (const auto& [value, shown] : cases)
+        EXPECT_EQ(FixedTwo(value), shown) << value;
+}
+
+// Across magnitudes and the values near a half, where the fast way must not round
+// differently from the C library.
+TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
+{
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<double> values{1.5e300, -1.7976931348623157e308, 5e-324, 0x1p43 / 100, -0x1p43 / 100};
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t r = next();
+        const double scale = std::pow(10.0, static_cast<double>(r % 16) - 3);
+        const double base = static_cast<double>(next() % 100000000) / 1e6 * scale;
+        // Many of them a hundredth and a half, give or take a few units of the last place.
+        const double value = r & 1 ? base : (std::floor(base * 100) + 0.5) / 100;
+        values.push_back((r >> 1) & 1 ? -value : value);
+        values.push_back(std::nextafter(value, 0.0));
+        values.push_back(std::nextafter(value, 1e300));
+        // A single-precision column's values: many of them times 100 are exact halves.
+        values.push_back(static_cast<double>(static_cast<float>(base * ((r >> 2) & 1 ? -1 : 1))));
+    }
+    values.push_back(std::numeric_limits<double>::infinity());
+    values.push_back(-std::numeric_limits<double>::infinity());
+    int mismatches = 0;
+    for (const double value : values) {
+        char expected[400];
+        std::snprintf(expected, sizeof expected, "%.2f", value);
+        if (FixedTwo(value) != expected && ++mismatches < 10)
+            ADD_FAILURE() << expected << " shown as " << FixedTwo(value);
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

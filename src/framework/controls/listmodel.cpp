@@ -16,7 +16,84 @@ constexpr size_t kChunkSize = size_t(4) << 20;
 // Records larger than this get a chunk of their own.
 constexpr size_t kLargeRecord = kChunkSize / 4;
 constexpr int kMaxSlots = 0x7FFF;
-constexpr uint16_t kWideFlag = 0x8000;
+
+// A record's first byte: below kMediumForm it is the cell count of a narrow record, whose
+// cells are each at most 255 bytes and are given by one length byte apiece; a medium record
+// has a uint16 count and uint16 end offsets, a wide one a uint16 count and uint32 ends.
+constexpr uint8_t kMediumForm = 0x80;
+constexpr uint8_t kWideForm = 0x81;
+constexpr int kMaxNarrowCells = kMediumForm - 1;
+
+// The form that holds `count` cells ending at `ends`, and the bytes of its head.
+uint8_t FormOf(const uint32_t* ends, int count)
+{
+    if (ends[count - 1] > 0xFFFF)
+        return kWideForm;
+    if (count > kMaxNarrowCells)
+        return kMediumForm;
+    uint32_t begin = 0;
+    for (int s = 0; s < count; ++s) {
+        if (ends[s] - begin > 0xFF)
+            return kMediumForm;
+        begin = ends[s];
+    }
+    return static_cast<uint8_t>(count);
+}
+
+size_t HeadSize(uint8_t form, int count)
+{
+    if (form < kMediumForm)
+        return 1 + static_cast<size_t>(count);
+    return 3 + static_cast<size_t>(count) * (form == kWideForm ? 4 : 2);
+}
+
+void WriteHead(char* p, uint8_t form, const uint32_t* ends, int count)
+{
+    p[0] = static_cast<char>(form);
+    if (form < kMediumForm) {
+        uint32_t begin = 0;
+        for (int s = 0; s < count; ++s) {
+            p[1 + s] = static_cast<char>(static_cast<uint8_t>(ends[s] - begin));
+            begin = ends[s];
+        }
+        return;
+    }
+    const auto n = static_cast<uint16_t>(count);
+    std::memcpy(p + 1, &n, sizeof n);
+    char* out = p + 3;
+    if (form == kWideForm) {
+        std::memcpy(out, ends, 4 * static_cast<size_t>(count));
+        return;
+    }
+    for (int s = 0; s < count; ++s) {
+        const auto e = static_cast<uint16_t>(ends[s]);
+        std::memcpy(out + 2 * s, &e, 2);
+    }
+}
+
+// The record's cell count and the form of its head.
+int CountOf(const char* p, uint8_t& form)
+{
+    form = static_cast<uint8_t>(p[0]);
+    if (form < kMediumForm)
+        return form;
+    uint16_t n;
+    std::memcpy(&n, p + 1, sizeof n);
+    return n;
+}
+
+// The end offset of cell `slot` (< count) of a medium or wide record.
+uint32_t EndOf(const char* p, uint8_t form, int slot)
+{
+    if (form == kWideForm) {
+        uint32_t e;
+        std::memcpy(&e, p + 3 + 4 * static_cast<size_t>(slot), 4);
+        return e;
+    }
+    uint16_t e;
+    std::memcpy(&e, p + 3 + 2 * static_cast<size_t>(slot), 2);
+    return e;
+}
 
 char* MapBytes(size_t size)
 {
@@ -237,7 +314,7 @@ bool CListModel::SetCell(int row, int column, const QString& text)
 std::string_view CListModel::CellUtf8(int row, int column) const
 {
     const auto lock = SharedLock();
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= RowCountAll() || column < 0 || column >= m_columns.size())
         return {};
     return Slot(row, m_columns[column].slot);
 }
@@ -265,6 +342,7 @@ void CListModel::BeginSharedAppend()
 {
     BeginAppend();
     CommitStaged();
+    PublishRows();
     m_bShared = true;
 }
 
@@ -317,11 +395,13 @@ void CListModel::BeginRow(int cells)
 {
     if (m_pRowStart != nullptr)
         throw std::logic_error("CListModel: a row is already open");
-    CommitStaged();
+    if (m_nStagedRow >= 0)
+        CommitStaged();
     cells = std::clamp(cells, 0, static_cast<int>(m_columns.size()));
     if (m_rowEnds.size() < static_cast<size_t>(cells))
         m_rowEnds.resize(static_cast<size_t>(cells));
-    const size_t head = sizeof(uint16_t) + 2 * static_cast<size_t>(cells);
+    // Room for a narrow head, the usual form; EndRow moves the text if it needs another.
+    const size_t head = 1 + static_cast<size_t>(cells);
     if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < head) {
         AddChunk(kChunkSize, 0);
         m_nFill = m_chunks.size() - 1;
@@ -357,10 +437,9 @@ char* CListModel::MoveRow(size_t bytes)
     return m_pRowTail;
 }
 
-// Moves the open row's text to right after `count` offsets of `offsetSize` bytes.
-void CListModel::PlaceRowText(size_t offsetSize, int count)
+// Moves the open row's text to right after a head of `head` bytes.
+void CListModel::PlaceRowText(size_t head)
 {
-    const size_t head = sizeof(uint16_t) + offsetSize * static_cast<size_t>(count);
     const size_t reserved = static_cast<size_t>(m_pRowText - m_pRowStart);
     if (head == reserved)
         return;
@@ -370,6 +449,21 @@ void CListModel::PlaceRowText(size_t offsetSize, int count)
     std::memmove(m_pRowStart + head, m_pRowText, bytes);
     m_pRowText = m_pRowStart + head;
     m_pRowTail = m_pRowText + bytes;
+}
+
+// Adds a row to the index. Readers index it under the lock but never look at its size
+// during a shared append, so only growing the index needs the lock.
+void CListModel::PushRow(uint64_t location)
+{
+    if (m_rows.size() == m_rows.capacity())
+        GrowRows();
+    m_rows.push_back(location);
+}
+
+void CListModel::GrowRows()
+{
+    const auto lock = SharedLock();
+    m_rows.reserve(std::max<size_t>(64, m_rows.capacity() * 2));
 }
 
 int CListModel::EndRow()
@@ -384,18 +478,23 @@ int CListModel::EndRow()
     char* recordEnd = m_pRowStart;
     if (count > 0) {
         const uint32_t bytes = m_rowEnds[count - 1];
-        const bool wide = bytes > 0xFFFF;
-        PlaceRowText(wide ? 4 : 2, count);
-        const uint16_t header = static_cast<uint16_t>(count | (wide ? kWideFlag : 0));
-        std::memcpy(m_pRowStart, &header, sizeof header);
-        char* ends = m_pRowStart + sizeof header;
-        if (wide) {
-            std::memcpy(ends, m_rowEnds.data(), 4 * static_cast<size_t>(count));
+        // The usual narrow head is written while its form is checked: it lies before the
+        // text, which moves only when trailing cells were left out.
+        bool narrow = count <= kMaxNarrowCells;
+        uint32_t begin = 0;
+        for (int s = 0; narrow && s < count; ++s) {
+            const uint32_t length = m_rowEnds[s] - begin;
+            narrow = length <= 0xFF;
+            m_pRowStart[1 + s] = static_cast<char>(length);
+            begin = m_rowEnds[s];
+        }
+        if (narrow) {
+            m_pRowStart[0] = static_cast<char>(count);
+            PlaceRowText(1 + static_cast<size_t>(count));
         } else {
-            for (int s = 0; s < count; ++s) {
-                const auto e = static_cast<uint16_t>(m_rowEnds[s]);
-                std::memcpy(ends + 2 * s, &e, 2);
-            }
+            const uint8_t form = FormOf(m_rowEnds.data(), count);
+            PlaceRowText(HeadSize(form, count));
+            WriteHead(m_pRowStart, form, m_rowEnds.data(), count);
         }
         const Chunk& c = m_chunks[m_nFill];
         location = (uint64_t(m_nFill) << 32) | static_cast<uint64_t>(m_pRowStart - c.data);
@@ -403,13 +502,14 @@ int CListModel::EndRow()
     }
     const char* text = m_pRowText;
     DropOpenRow();
-    if (RowCountAll() == INT32_MAX)
+    // Only this thread adds rows: it reads the index without the readers' lock.
+    if (m_rows.size() >= size_t(INT32_MAX))
         return -1;
     if (!m_bSlotsInOrder && count > 0) {
         // Columns were moved while rows existed: file the cells by their columns' slots.
         // The staged copy is complete before the record's bytes can be reused.
-        m_rows.push_back(kStaged);
-        m_nStagedRow = RowCountAll() - 1;
+        PushRow(kStaged);
+        m_nStagedRow = static_cast<int>(m_rows.size()) - 1;
         m_stagedText.clear();
         m_stagedEnds.clear();
         for (int col = 0; col < count; ++col) {
@@ -419,15 +519,19 @@ int CListModel::EndRow()
         }
         CommitStaged();
     } else {
-        {
-            const auto lock = SharedLock();
-            m_rows.push_back(location);
-        }
+        PushRow(location);
         m_chunks[m_nFill].used = static_cast<size_t>(recordEnd - m_chunks[m_nFill].data);
     }
+    PublishRows();
     if (!IsAppending())
         Flush();
-    return RowCountAll() - 1;
+    return static_cast<int>(m_rows.size()) - 1;
+}
+
+// Lets readers see the rows added so far (their index entries and records are complete).
+void CListModel::PublishRows()
+{
+    m_nPublished.store(static_cast<int>(m_rows.size()), std::memory_order_release);
 }
 
 std::string_view CListModel::Slot(int row, int slot) const
@@ -444,8 +548,7 @@ std::string_view CListModel::Slot(int row, int slot) const
     return RecordSlot(location, slot);
 }
 
-// A record: uint16 header (cell count, kWideFlag when offsets are 32-bit), then the end
-// offset of every cell, then the cells' bytes back to back.
+// A record: its head (see FormOf), then the cells' bytes back to back.
 const char* CListModel::RecordAt(uint64_t location) const
 {
     return m_chunks[location >> 32].data + (location & 0xFFFFFFFFu);
@@ -458,30 +561,20 @@ std::string_view CListModel::RecordSlot(uint64_t location, int slot) const
 
 std::string_view CListModel::SlotOf(const char* p, int slot)
 {
-    uint16_t header;
-    std::memcpy(&header, p, sizeof header);
-    const int count = header & ~kWideFlag;
+    uint8_t form;
+    const int count = CountOf(p, form);
     if (slot >= count)
         return {};
-    const char* ends = p + sizeof header;
-    uint32_t begin = 0;
-    uint32_t end;
-    const char* text;
-    if (header & kWideFlag) {
-        if (slot > 0)
-            std::memcpy(&begin, ends + 4 * (slot - 1), 4);
-        std::memcpy(&end, ends + 4 * slot, 4);
-        text = ends + 4 * count;
-    } else {
-        uint16_t b = 0, e;
-        if (slot > 0)
-            std::memcpy(&b, ends + 2 * (slot - 1), 2);
-        std::memcpy(&e, ends + 2 * slot, 2);
-        begin = b;
-        end = e;
-        text = ends + 2 * count;
+    const char* text = p + HeadSize(form, count);
+    if (form < kMediumForm) {
+        const auto* lengths = reinterpret_cast<const uint8_t*>(p + 1);
+        size_t begin = 0;
+        for (int s = 0; s < slot; ++s)
+            begin += lengths[s];
+        return std::string_view(text + begin, lengths[slot]);
     }
-    return std::string_view(text + begin, end - begin);
+    const uint32_t begin = slot == 0 ? 0 : EndOf(p, form, slot - 1);
+    return std::string_view(text + begin, EndOf(p, form, slot) - begin);
 }
 
 size_t CListModel::RecordSize(uint64_t location) const
@@ -493,21 +586,17 @@ size_t CListModel::RecordSize(uint64_t location) const
 
 size_t CListModel::RecordSizeOf(const char* p)
 {
-    uint16_t header;
-    std::memcpy(&header, p, sizeof header);
-    const int count = header & ~kWideFlag;
-    if (count == 0)
-        return sizeof header;
-    const bool wide = header & kWideFlag;
-    uint32_t last;
-    if (wide) {
-        std::memcpy(&last, p + sizeof header + 4 * (count - 1), 4);
-    } else {
-        uint16_t e;
-        std::memcpy(&e, p + sizeof header + 2 * (count - 1), 2);
-        last = e;
+    uint8_t form;
+    const int count = CountOf(p, form);
+    size_t bytes = 0;
+    if (form < kMediumForm) {
+        const auto* lengths = reinterpret_cast<const uint8_t*>(p + 1);
+        for (int s = 0; s < count; ++s)
+            bytes += lengths[s];
+    } else if (count > 0) {
+        bytes = EndOf(p, form, count - 1);
     }
-    return sizeof header + size_t(count) * (wide ? 4 : 2) + last;
+    return HeadSize(form, count) + bytes;
 }
 
 void CListModel::StageRow(int row)
@@ -518,21 +607,15 @@ void CListModel::StageRow(int row)
     m_stagedEnds.clear();
     if (location != kEmptyRow) {
         const char* p = RecordAt(location);
-        uint16_t header;
-        std::memcpy(&header, p, sizeof header);
-        const int count = header & ~kWideFlag;
+        uint8_t form;
+        const int count = CountOf(p, form);
         m_stagedEnds.resize(count);
-        const char* ends = p + sizeof header;
-        if (header & kWideFlag) {
-            std::memcpy(m_stagedEnds.data(), ends, 4 * size_t(count));
-        } else {
-            for (int s = 0; s < count; ++s) {
-                uint16_t e;
-                std::memcpy(&e, ends + 2 * s, 2);
-                m_stagedEnds[s] = e;
-            }
+        uint32_t end = 0;
+        for (int s = 0; s < count; ++s) {
+            end = form < kMediumForm ? end + static_cast<uint8_t>(p[1 + s]) : EndOf(p, form, s);
+            m_stagedEnds[s] = end;
         }
-        const char* text = ends + (header & kWideFlag ? 4 : 2) * size_t(count);
+        const char* text = p + HeadSize(form, count);
         m_stagedText.assign(text, count == 0 ? 0 : m_stagedEnds[count - 1]);
         m_nWaste += RecordSize(location);
     }
@@ -576,23 +659,12 @@ void CListModel::CommitStaged()
 uint64_t CListModel::WriteRecord(const uint32_t* ends, int count, const char* text)
 {
     const uint32_t bytes = ends[count - 1];
-    const bool wide = bytes > 0xFFFF;
-    const size_t offsetSize = wide ? 4 : 2;
-    const size_t size = sizeof(uint16_t) + offsetSize * count + bytes;
+    const uint8_t form = FormOf(ends, count);
+    const size_t head = HeadSize(form, count);
     uint64_t location;
-    char* p = Allocate(size, location);
-    const uint16_t header = static_cast<uint16_t>(count | (wide ? kWideFlag : 0));
-    std::memcpy(p, &header, sizeof header);
-    char* out = p + sizeof header;
-    if (wide) {
-        std::memcpy(out, ends, 4 * size_t(count));
-    } else {
-        for (int s = 0; s < count; ++s) {
-            const auto e = static_cast<uint16_t>(ends[s]);
-            std::memcpy(out + 2 * s, &e, 2);
-        }
-    }
-    std::memcpy(out + offsetSize * count, text, bytes);
+    char* p = Allocate(head + bytes, location);
+    WriteHead(p, form, ends, count);
+    std::memcpy(p + head, text, bytes);
     return location;
 }
 

@@ -4,14 +4,15 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The result list's storage: every row is one packed record (cell count, cell end offsets,
-// then the cells' UTF-8 bytes) in large arena chunks, so a million rows cost little more
+// The result list's storage: every row is one packed record (cell count, cell lengths or
+// end offsets, then the cells' UTF-8 bytes) in large arena chunks, so a million rows cost little more
 // than their text. The row being built (the last one inserted or edited) lives in a small
 // staging area until another row is touched; rows appended through BeginRow..EndRow are
 // written straight into the arena instead.
@@ -42,11 +43,10 @@ public:
     int InsertRow(int index);
     bool RemoveRow(int index);
     void Clear();
-    // All rows, announced or not.
+    // All rows, announced or not (during a shared append, those the writer has finished).
     int RowCountAll() const
     {
-        const auto lock = SharedLock();
-        return static_cast<int>(m_rows.size());
+        return m_bShared ? m_nPublished.load(std::memory_order_acquire) : static_cast<int>(m_rows.size());
     }
     bool SetCell(int row, int column, std::string_view utf8);
     bool SetCell(int row, int column, const QString& text);
@@ -80,8 +80,9 @@ public:
 
     // Rows written through BeginRow..EndRow by one other thread between these two calls,
     // both made on the model's own thread while that writer is not running. Meanwhile the
-    // model's thread reads rows and Flush announces the rows arrived so far, under a lock
-    // the writer takes only to add a row or a chunk. Nothing else may change the model.
+    // model's thread reads the rows the writer has published and Flush announces them; the
+    // writer takes the readers' lock only when the row index or the chunk list grows.
+    // Nothing else may change the model.
     void BeginSharedAppend();
     void EndSharedAppend();
 
@@ -123,8 +124,11 @@ private:
     void RenumberSlotsIfEmpty();
     void UpdateSlotOrder();
     char* MoveRow(size_t bytes);
-    void PlaceRowText(size_t offsetSize, int count);
+    void PlaceRowText(size_t head);
     void DropOpenRow();
+    void PushRow(uint64_t location);
+    void GrowRows();
+    void PublishRows();
 
     QList<Column> m_columns;
     int m_nSlots = 0;
@@ -140,7 +144,7 @@ private:
     int m_nAppendDepth = 0;
     bool m_bSlotsInOrder = true;            // column i keeps its cells in slot i
     // The open row (BeginRow..EndRow): written at the end of chunk m_nFill, from
-    // m_pRowStart; room for narrow offsets of every cell, then the text so far.
+    // m_pRowStart; room for a narrow head, then the text so far.
     char* m_pRowStart = nullptr;
     char* m_pRowText = nullptr;
     char* m_pRowTail = nullptr;
@@ -149,5 +153,6 @@ private:
     int m_nRowCell = 0;
     std::vector<uint32_t> m_rowEnds;
     bool m_bShared = false;
+    std::atomic<int> m_nPublished{0};       // rows readers may see during a shared append
     mutable std::mutex m_shareMutex;
 };
