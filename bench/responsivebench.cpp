@@ -81,6 +81,7 @@ double Median(std::vector<double> values)
 
 struct ViewRun {
     double seconds = 0;   // until the filled list is painted
+    double returnSeconds = 0;  // until the run has also let go of the statement
     double firstRowsMs = -1;
     double gapMs = 0;
     double memory = 0;
@@ -100,6 +101,9 @@ ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
     QTimer pulse;
     pulse.setInterval(1);
     qint64 last = -1;
+    const QString expected = QString::number(rows);
+    view->m_staticRows->setText(QString());
+    double filled = -1;
     QObject::connect(&pulse, &QTimer::timeout, [&] {
         const qint64 now = timer.nsecsElapsed();
         if (last >= 0)
@@ -109,14 +113,25 @@ ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
             view->m_listResults->viewport()->repaint();
             result.firstRowsMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         }
+        // The run may still be letting go of the statement while the window already shows
+        // the whole list and its count.
+        if (filled < 0 && view->m_staticRows->text() == expected
+            && view->m_listResults->model()->rowCount() == static_cast<int>(rows)) {
+            view->m_listResults->viewport()->repaint();
+            filled = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        }
     });
     timer.start();
     pulse.start();
     view->RunQuery(statement.get());
     pulse.stop();
-    QApplication::processEvents();
-    view->m_listResults->viewport()->repaint();
-    result.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    result.returnSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    if (filled < 0) {
+        QApplication::processEvents();
+        view->m_listResults->viewport()->repaint();
+        filled = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+    result.seconds = filled;
     result.memory = static_cast<double>(ResidentBytes() - before);
     result.text = TextBytes(view->m_listResults);
     result.ok = view->m_staticRows->text() == QString::number(rows);
@@ -157,7 +172,7 @@ bool ResponsiveBench(COrrelinView* view, const QString& source, const QString& d
                      static_cast<long long>(rows));
         return false;
     }
-    std::vector<double> floors, runs, isqls, firsts, gaps, memories;
+    std::vector<double> floors, runs, returns, isqls, firsts, gaps, memories;
     for (int round = 0; round < kRounds; ++round) {
         int64_t floorRows = 0;
         const double floor = FloorSeconds(dsn, sql, &floorRows);
@@ -178,13 +193,14 @@ bool ResponsiveBench(COrrelinView* view, const QString& source, const QString& d
         }
         floors.push_back(floor);
         runs.push_back(run.seconds);
+        returns.push_back(run.returnSeconds);
         isqls.push_back(isql);
         firsts.push_back(run.firstRowsMs);
         gaps.push_back(run.gapMs);
         memories.push_back(run.memory / static_cast<double>(std::max<long long>(run.text, 1)));
     }
-    std::printf("%s: floor %.3f s, run %.3f s, isql %.3f s (medians of %d)\n", qPrintable(source), Median(floors),
-                Median(runs), Median(isqls), kRounds);
+    std::printf("%s: floor %.3f s, run %.3f s (%.3f s until it returns), isql %.3f s (medians of %d)\n",
+                qPrintable(source), Median(floors), Median(runs), Median(returns), Median(isqls), kRounds);
     std::printf("run/floor %.3f\nrun/isql %.3f\nmemory/text %.3f\nfirst-rows-ms %.0f\nui-gap-ms %.0f\n",
                 Median(runs) / Median(floors), Median(runs) / Median(isqls), Median(memories), Median(firsts),
                 Median(gaps));

@@ -906,10 +906,6 @@ void COrrelinView::RunQuery(const char* statement)
                         rowsets();
                     else
                         perCell();
-                    // Read to its end: the driver lets go of the rows it holds here, on the
-                    // thread that read them, which is quicker than from the window's thread.
-                    if (!cancelled.load() && failedFetch == SQL_SUCCESS)
-                        SQLFreeStmt(stmt.Get(), SQL_CLOSE);
                 },
                 false,
                 [&] {
@@ -929,6 +925,9 @@ void COrrelinView::RunQuery(const char* statement)
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
         }
         m_staticRows->setText(IntToString(rows));
-        stmt.Free();
+        // Some drivers take long to let go of a large result (one held whole in memory):
+        // they do it on the worker, which is quicker than from this thread, while the
+        // filled list and its count are already painted and the window answers.
+        inWorker([&] { stmt.Free(); }, false);
     });
 }
