@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session  # noqa: E402
+from session import Session, label_target, make_data_source  # noqa: E402
 
 PROGRAM, SOURCE_DIR, SQLITE_DRIVER = sys.argv[1:4]
 DSN = "E2E Sample"
@@ -43,22 +43,6 @@ def wait_for(probe, timeout=15.0):
         time.sleep(0.1)
 
 
-def make_data_source(root):
-    db = os.path.join(root, "sample.db")
-    sql = "".join(open(os.path.join(SOURCE_DIR, "res/sample", name), encoding="utf-8").read()
-                  for name in sorted(os.listdir(os.path.join(SOURCE_DIR, "res/sample")))
-                  if name.endswith(".sql"))
-    subprocess.run(["sqlite3", "-bail", db], input=sql, text=True, check=True,
-                   stdout=subprocess.DEVNULL)
-    odbc = os.path.join(root, "odbc")
-    os.makedirs(odbc)
-    with open(os.path.join(odbc, "odbcinst.ini"), "w") as f:
-        f.write(f"[SQLite3]\nDriver={SQLITE_DRIVER}\n")
-    with open(os.path.join(odbc, "odbc.ini"), "w") as f:
-        f.write(f"[{DSN}]\nDriver=SQLite3\nDatabase={db}\nNoCreat=1\nStepAPI=1\n")
-    return odbc
-
-
 def main():
     # A stop from outside (a timeout) still stops what the test started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
@@ -67,7 +51,7 @@ def main():
     programs = []
     try:
         session.start()
-        odbc = make_data_source(root)
+        odbc = make_data_source(root, SOURCE_DIR, SQLITE_DRIVER, DSN)
         session.env.update({"ODBCSYSINI": odbc, "ODBCINI": os.path.join(odbc, "odbc.ini")})
         # The first start reconnects to the profile's last data source.
         profile = os.path.join(session.env["XDG_CONFIG_HOME"], "Varnholt Systems, Inc")
@@ -115,13 +99,7 @@ def pyatspi_find(node, role, name):
 
 def labelled(frame, label_text):
     """The control that the label with this text is the label for."""
-    label = find(frame, "label", label_text)
-    if label is None:
-        return None
-    for relation in label.getRelationSet():
-        if relation.getRelationType() == RELATION_LABEL_FOR and relation.getNTargets():
-            return relation.getTarget(0)
-    return None
+    return label_target(find(frame, "label", label_text), RELATION_LABEL_FOR)
 
 
 def text_of(node):

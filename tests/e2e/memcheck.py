@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session  # noqa: E402
+from session import Session, label_target, make_data_source  # noqa: E402
 
 PROGRAM, SOURCE_DIR, SQLITE_DRIVER = sys.argv[1:4]
 SKIPPED = 77
@@ -86,28 +86,7 @@ def find_window(app, role, name=None, timeout=WAIT):
 
 
 def labelled(frame, label_text, relation_label_for):
-    label = find(frame, "label", label_text)
-    if label is None:
-        return None
-    for relation in label.getRelationSet():
-        if relation.getRelationType() == relation_label_for and relation.getNTargets():
-            return relation.getTarget(0)
-    return None
-
-
-def make_data_source(root):
-    db = os.path.join(root, "sample.db")
-    folder = os.path.join(SOURCE_DIR, "res/sample")
-    sql = "".join(open(os.path.join(folder, name), encoding="utf-8").read()
-                  for name in sorted(os.listdir(folder)) if name.endswith(".sql"))
-    subprocess.run(["sqlite3", "-bail", db], input=sql, text=True, check=True, stdout=subprocess.DEVNULL)
-    odbc = os.path.join(root, "odbc")
-    os.makedirs(odbc)
-    with open(os.path.join(odbc, "odbcinst.ini"), "w") as f:
-        f.write(f"[SQLite3]\nDriver={SQLITE_DRIVER}\n")
-    with open(os.path.join(odbc, "odbc.ini"), "w") as f:
-        f.write(f"[{DSN}]\nDriver=SQLite3\nDatabase={db}\nNoCreat=1\nStepAPI=1\n")
-    return odbc
+    return label_target(find(frame, "label", label_text), relation_label_for)
 
 
 def own_frame(frame, own_dirs):
@@ -167,7 +146,7 @@ def main():
     driver = None
     try:
         session.start()
-        odbc = make_data_source(root)
+        odbc = make_data_source(root, SOURCE_DIR, SQLITE_DRIVER, DSN)
         session.env.update({"ODBCSYSINI": odbc, "ODBCINI": os.path.join(odbc, "odbc.ini")})
         profile = os.path.join(session.env["XDG_CONFIG_HOME"], "Varnholt Systems, Inc")
         os.makedirs(profile)

@@ -1,5 +1,6 @@
 """A desktop session of the test's own: an X server, a session bus and the accessibility
-bus, each started here and stopped by its process id."""
+bus, each started here and stopped by its process id; and what the scripts that drive the
+program in it share."""
 
 import os
 import signal
@@ -104,3 +105,30 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+
+
+def make_data_source(root, source_dir, sqlite_driver, dsn):
+    """An ODBC configuration in `root` with one SQLite data source `dsn` over the sample
+    database; returns the folder to give as ODBCSYSINI."""
+    db = os.path.join(root, "sample.db")
+    folder = os.path.join(source_dir, "res/sample")
+    sql = "".join(open(os.path.join(folder, name), encoding="utf-8").read()
+                  for name in sorted(os.listdir(folder)) if name.endswith(".sql"))
+    subprocess.run(["sqlite3", "-bail", db], input=sql, text=True, check=True, stdout=subprocess.DEVNULL)
+    odbc = os.path.join(root, "odbc")
+    os.makedirs(odbc)
+    with open(os.path.join(odbc, "odbcinst.ini"), "w") as f:
+        f.write(f"[SQLite3]\nDriver={sqlite_driver}\n")
+    with open(os.path.join(odbc, "odbc.ini"), "w") as f:
+        f.write(f"[{dsn}]\nDriver=SQLite3\nDatabase={db}\nNoCreat=1\nStepAPI=1\n")
+    return odbc
+
+
+def label_target(label, relation_label_for):
+    """The control that `label` is the label for, or None."""
+    if label is None:
+        return None
+    for relation in label.getRelationSet():
+        if relation.getRelationType() == relation_label_for and relation.getNTargets():
+            return relation.getTarget(0)
+    return None

@@ -68,15 +68,7 @@ protected:
     // Calls `action` once, from the window's event loop, as soon as `condition` holds there.
     void When(std::function<bool()> condition, std::function<void()> action)
     {
-        auto* poll = new QTimer(frame);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, condition, action] {
-            if (!condition())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            action();
-        });
-        poll->start(10);
+        WhenInLoop(frame, std::move(condition), std::move(action));
     }
 
     // Chooses `name` in the data-source list as a user does: opens the list and clicks the entry.

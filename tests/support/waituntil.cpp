@@ -22,3 +22,16 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         slice.exec();
     }
 }
+
+void WhenInLoop(QObject* owner, std::function<bool()> condition, std::function<void()> action)
+{
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, condition = std::move(condition), action = std::move(action)] {
+        if (!condition())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start(10);
+}
