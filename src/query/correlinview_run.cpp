@@ -671,7 +671,7 @@ void COrrelinView::RunQuery(const char* statement)
         // cancel, which must not happen under a fetch.
         std::atomic<bool> cancelled{false};
         bool inDriver = false;
-        const RunLock lock(GetParentFrame(),
+        RunLock lock(GetParentFrame(),
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
                            [&] {
@@ -928,6 +928,7 @@ void COrrelinView::RunQuery(const char* statement)
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
+        lock.EndCancel();
         inWorker([&] { stmt.Free(); }, false);
     });
 }

@@ -50,14 +50,21 @@ RunLock::~RunLock()
         if (w != nullptr)
             w->removeEventFilter(this);
     }
+    EndCancel();
+    if (m_pFrame != nullptr)
+        m_pFrame->EndBusy();
+}
+
+void RunLock::EndCancel()
+{
+    m_cancel = nullptr;
     delete m_pButton;
     if (m_pBar != nullptr) {
         m_pBar->setMinimumHeight(m_nBarMinimum);
         m_pBar->setMaximumHeight(m_nBarMaximum);
+        m_pBar = nullptr;
     }
     delete m_pEscape;
-    if (m_pFrame != nullptr)
-        m_pFrame->EndBusy();
 }
 
 void RunLock::Cancel()

@@ -24,6 +24,10 @@ public:
     RunLock(CFrameWnd* frame, const std::vector<QWidget*>& locked, std::function<void()> cancel);
     ~RunLock() override;
 
+    // The run can no longer be cancelled (what is left of it is tidying up): the Cancel
+    // button goes and Esc does nothing; the rest stays locked until the lock ends.
+    void EndCancel();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
