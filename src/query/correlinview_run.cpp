@@ -739,6 +739,11 @@ void COrrelinView::RunQuery(const char* statement)
 
         if (!cancelled.load())
             inWorker([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); }, true);
+        if (cancelled.load()) {
+            // No rows were read: the counts say so rather than keep the last run's.
+            m_staticColumns->setText(IntToString(0));
+            m_staticRows->setText(IntToString(0));
+        }
         if (cancelled.load() && IsOdbcFailure(rc)) {
             ShowDiagnostics(rc, CancelledText(0) + u'\n', SQL_HANDLE_STMT, stmt.Get());
             return;

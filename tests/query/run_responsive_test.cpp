@@ -153,7 +153,7 @@ TEST_F(RunResponsive, ASlowStatementOnPostgreSqlStopsWithTheServersReason)
         << Messages().toStdString();
     EXPECT_TRUE(Messages().contains(QStringLiteral("canceling statement due to user request"))) << Messages().toStdString();
     EXPECT_EQ(Rows(), QList<QStringList>());
-    EXPECT_EQ(RowCount(), QStringLiteral("1"));  // a run stopped before its result keeps the counts
+    EXPECT_EQ(RowCount(), QStringLiteral("0"));  // no rows were read, whatever the last run listed
     EXPECT_EQ(recorder.beeps, 1);
 
     // The connection goes on serving.
