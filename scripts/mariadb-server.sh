@@ -21,19 +21,9 @@ db_database=orrelin
 service_user=orrelintest
 marker=.orrelin-mariadb-server
 
+source "$here/server-folder.sh"
+
 die() { echo "mariadb-server: $*" >&2; exit 1; }
-
-as_owner() {
-    if ((EUID == 0)); then
-        runuser -u "$service_user" -- "$@"
-    else
-        "$@"
-    fi
-}
-
-port_in_use() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
 
 # The administrator's client, over the folder's socket (root of the server, no password).
 admin() {
@@ -49,15 +39,7 @@ start() {
         || die "the MariaDB server programs are not installed (Debian package mariadb-server-core)"
     command -v mariadb >/dev/null || die "the MariaDB client is not installed (Debian package mariadb-client-core)"
     [[ -r "$setup_sql" ]] || die "missing $setup_sql"
-    if ((EUID == 0)) && ! id -u "$service_user" >/dev/null 2>&1; then
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$service_user"
-    fi
-    dir=$(mktemp -d /tmp/orrelin-mariadb-XXXXXX)
-    touch "$dir/$marker"
-    # From here on a failure must not leave a server or a folder behind.
-    failed_start_dir=$dir
-    trap 'stop "$failed_start_dir" >/dev/null 2>&1 || true' EXIT
-    if ((EUID == 0)); then chown -R "$service_user:" "$dir"; fi
+    make_server_folder orrelin-mariadb
 
     # Small and unsafe on a crash, which a throwaway server may be: it starts in about a second.
     local options=(--no-defaults --datadir="$dir/data" --socket="$dir/mysqld.sock" --pid-file="$dir/mysqld.pid"

@@ -22,6 +22,8 @@ pg_template=orrelin_template
 service_user=orrelintest
 marker=.orrelin-pg-server
 
+source "$here/server-folder.sh"
+
 die() { echo "pg-server: $*" >&2; exit 1; }
 
 find_bindir() {
@@ -36,32 +38,11 @@ find_bindir() {
     echo "$dir"
 }
 
-# Runs a command as the user that owns the server.
-as_owner() {
-    if ((EUID == 0)); then
-        runuser -u "$service_user" -- "$@"
-    else
-        "$@"
-    fi
-}
-
-port_in_use() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
 start() {
     local bindir dir port tries
     bindir=$(find_bindir)
     [[ -r "$setup_sql" ]] || die "missing $setup_sql"
-    if ((EUID == 0)) && ! id -u "$service_user" >/dev/null 2>&1; then
-        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$service_user"
-    fi
-    dir=$(mktemp -d /tmp/orrelin-pg-XXXXXX)
-    touch "$dir/$marker"
-    # From here on a failure must not leave a server or a folder behind.
-    failed_start_dir=$dir
-    trap 'stop "$failed_start_dir" >/dev/null 2>&1 || true' EXIT
-    if ((EUID == 0)); then chown -R "$service_user:" "$dir"; fi
+    make_server_folder orrelin-pg
 
     as_owner "$bindir/initdb" --pgdata="$dir/data" --username=postgres --encoding=UTF8 --locale=C \
         --auth-local=trust --auth-host=scram-sha-256 --no-sync >"$dir/initdb.log" 2>&1 \

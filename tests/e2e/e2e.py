@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session, label_target, make_data_source  # noqa: E402
+from session import Session, label_target, set_up_sample  # noqa: E402
 
 PROGRAM, SOURCE_DIR, SQLITE_DRIVER = sys.argv[1:4]
 DSN = "E2E Sample"
@@ -51,15 +51,7 @@ def main():
     programs = []
     try:
         session.start()
-        odbc = make_data_source(root, SOURCE_DIR, SQLITE_DRIVER, DSN)
-        session.env.update({"ODBCSYSINI": odbc, "ODBCINI": os.path.join(odbc, "odbc.ini")})
-        # The first start reconnects to the profile's last data source.
-        profile = os.path.join(session.env["XDG_CONFIG_HOME"], "Varnholt Systems, Inc")
-        os.makedirs(profile)
-        with open(os.path.join(profile, "Orrelin.conf"), "w") as f:
-            # The about box's logo lies beside the built program.
-            f.write(f"[Database]\nLastDatabase={DSN}\n\n[Install]\n"
-                    f"PathToExecutable={os.path.dirname(os.path.abspath(PROGRAM))}/\n")
+        set_up_sample(session, root, SOURCE_DIR, SQLITE_DRIVER, DSN, PROGRAM)
         import pyatspi  # after the session: it reads the buses from the environment
         global RELATION_LABEL_FOR
         RELATION_LABEL_FOR = pyatspi.RELATION_LABEL_FOR

@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session, label_target, make_data_source  # noqa: E402
+from session import Session, label_target, set_up_sample  # noqa: E402
 
 PROGRAM, SOURCE_DIR, SQLITE_DRIVER = sys.argv[1:4]
 SKIPPED = 77
@@ -146,13 +146,7 @@ def main():
     driver = None
     try:
         session.start()
-        odbc = make_data_source(root, SOURCE_DIR, SQLITE_DRIVER, DSN)
-        session.env.update({"ODBCSYSINI": odbc, "ODBCINI": os.path.join(odbc, "odbc.ini")})
-        profile = os.path.join(session.env["XDG_CONFIG_HOME"], "Varnholt Systems, Inc")
-        os.makedirs(profile)
-        with open(os.path.join(profile, "Orrelin.conf"), "w") as f:
-            f.write(f"[Database]\nLastDatabase={DSN}\n\n[Install]\n"
-                    f"PathToExecutable={os.path.dirname(os.path.abspath(PROGRAM))}/\n")
+        set_up_sample(session, root, SOURCE_DIR, SQLITE_DRIVER, DSN, PROGRAM)
         # Mesa's llvmpipe draws in the program's own thread: memcheck runs one thread at a
         # time anyway, and a rasteriser thread per core only slows it.
         session.env["LP_NUM_THREADS"] = "0"

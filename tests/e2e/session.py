@@ -107,6 +107,19 @@ class Session:
                     process.wait()
 
 
+def set_up_sample(session, root, source_dir, sqlite_driver, dsn, program):
+    """Gives the session's program one SQLite data source `dsn` over the sample database,
+    and a profile that makes its first start reconnect to it and find the about box's logo
+    beside the built `program`."""
+    odbc = make_data_source(root, source_dir, sqlite_driver, dsn)
+    session.env.update({"ODBCSYSINI": odbc, "ODBCINI": os.path.join(odbc, "odbc.ini")})
+    profile = os.path.join(session.env["XDG_CONFIG_HOME"], "Varnholt Systems, Inc")
+    os.makedirs(profile)
+    with open(os.path.join(profile, "Orrelin.conf"), "w") as f:
+        f.write(f"[Database]\nLastDatabase={dsn}\n\n[Install]\n"
+                f"PathToExecutable={os.path.dirname(os.path.abspath(program))}/\n")
+
+
 def make_data_source(root, source_dir, sqlite_driver, dsn):
     """An ODBC configuration in `root` with one SQLite data source `dsn` over the sample
     database; returns the folder to give as ODBCSYSINI."""
