@@ -13,8 +13,6 @@
 #include "support/odbcsession.h"
 #include "support/testenv.h"
 
-#include <QDirIterator>
-#include <QFile>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -118,14 +116,8 @@ TEST_F(MariaDbConnection, PasswordIsWrittenNowhere)
     EXPECT_FALSE(Messages().contains(password));
     DestroyView();
 
-    for (const char* folder : {"config", "data", "cache"}) {
-        QDirIterator it(TestEnv::Root() + "/" + folder, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
-        }
-    }
+    // Nothing the program wrote (profile, caches) holds the password.
+    EXPECT_EQ(TestEnv::FilesHolding(password.toUtf8()), QStringList());
 }
 
 TEST_F(MariaDbConnection, ConnectingTwiceLeavesOneServerSession)

@@ -19,7 +19,6 @@
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -282,14 +281,7 @@ TEST_F(ConnectionTest, PostgresPasswordStaysInMemory)
     DestroyView();
 
     // Nothing the program wrote (profile, caches) holds the password.
-    for (const char* folder : {"config", "data", "cache"}) {
-        QDirIterator it(TestEnv::Root() + "/" + folder, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_FALSE(file.readAll().contains(password.toUtf8())) << file.fileName().toStdString();
-        }
-    }
+    EXPECT_EQ(TestEnv::FilesHolding(password.toUtf8()), QStringList());
 }
 
 TEST_F(ConnectionTest, PostgresWrongPasswordWithLoginCancelled)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <cstdlib>
@@ -49,6 +50,20 @@ void Cleanup()
 {
     if (!g_root.isEmpty() && qEnvironmentVariableIsEmpty("ORRELIN_KEEP_TEST_DIRS"))
         QDir(g_root).removeRecursively();
+}
+
+QStringList FilesHolding(const QByteArray& bytes)
+{
+    QStringList holding;
+    for (const char* folder : {"config", "data", "cache"}) {
+        QDirIterator it(g_root + QLatin1Char('/') + QLatin1String(folder), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly) || file.readAll().contains(bytes))
+                holding << file.fileName();
+        }
+    }
+    return holding;
 }
 
 }  // namespace TestEnv

@@ -35,8 +35,8 @@ public:
 signals:
     // CBN_SELCHANGE: the user changed the selection with the mouse, the arrow keys or the
     // wheel; once per change, none for choosing the entry already selected (unless
-    // SetNotifyOnReselect). Never sent for
-    // the calls above (AddString, DeleteString, SetCurSel, ResetContent).
+    // SetNotifyOnReselect). Never sent for the calls above (AddString, DeleteString,
+    // SetCurSel, ResetContent).
     void selChange();
 
 private:
