@@ -1,7 +1,7 @@
 #include "benchhost.h"
 
 #include "app/mainframe.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "document/correlindoc.h"
 #include "framework/framewnd.h"
 #include "framework/messageservice.h"

@@ -1,7 +1,7 @@
 #include "about/aboutdialog.h"
 
 #include "about/logoscene.h"
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/controls/staticctrl.h"
 #include "framework/dialogs/dataexchange.h"
 #include "framework/messageservice.h"

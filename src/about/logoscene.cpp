@@ -3,7 +3,7 @@
 
 #include "about/aboutdialog.h"
 #include "about/resultcodes.h"
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/messageservice.h"
 #include "framework/timerclock.h"
 #include "framework/winapp.h"

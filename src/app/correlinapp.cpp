@@ -1,9 +1,9 @@
 #include "app/correlinapp.h"
 
 #include "about/aboutdialog.h"
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "app/mainframe.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "app/splashwindow.h"
 #include "catalog/tableview.h"
 #include "document/correlindoc.h"

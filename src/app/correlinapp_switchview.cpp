@@ -2,7 +2,7 @@
 
 #include "app/correlinapp.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/afxres.h"
 #include "framework/framewnd.h"
 #include "framework/view.h"

@@ -1,6 +1,6 @@
 #include "app/mainframe.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "app/helpwindow.h"
 #include "app/lockindicators.h"
 #include "app/resourcetables.h"

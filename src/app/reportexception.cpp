@@ -1,4 +1,4 @@
-#include "app/guarded.h"
+#include "common/guarded.h"
 
 #include "framework/messageservice.h"
 

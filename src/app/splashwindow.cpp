@@ -1,6 +1,6 @@
 #include "app/splashwindow.h"
 
-#include "app/resource.h"
+#include "common/resource.h"
 #include "framework/winapp.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The document's catalog connection and the loading of its catalog sets.
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "catalog/columninfoset.h"
 #include "catalog/procedureset.h"
 #include "catalog/statisticsset.h"

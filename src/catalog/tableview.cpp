@@ -1,6 +1,6 @@
 #include "catalog/tableview.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "catalog/columninfoset.h"
 #include "catalog/procedureset.h"
 #include "catalog/statisticsset.h"

@@ -1,6 +1,6 @@
 #include "document/correlindoc.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/afxres.h"
 #include "framework/archive.h"
 #include "framework/olelock.h"

@@ -4,8 +4,8 @@
 #include "document/correlindoc.h"
 
 #include "app/correlinapp.h"
-#include "app/guarded.h"
-#include "app/resource.h"
+#include "common/guarded.h"
+#include "common/resource.h"
 #include "framework/afxres.h"
 #include "framework/cmdui.h"
 #include "framework/messageservice.h"

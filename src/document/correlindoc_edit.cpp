@@ -4,7 +4,7 @@
 
 #include "document/correlindoc.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/cmdui.h"
 #include "framework/controls/richeditctrl.h"
 #include "query/correlinview.h"

@@ -3,7 +3,7 @@
 
 #include "document/correlindoc.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "catalog/tableview.h"
 #include "document/finddialog.h"
 #include "document/findkey.h"

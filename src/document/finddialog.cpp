@@ -2,7 +2,7 @@
 
 #include "framework/dialogs/dialogtemplate.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/controls/combobox.h"
 #include "framework/dialogs/dataexchange.h"
 #include "framework/dialogs/dialogtemplate.h"

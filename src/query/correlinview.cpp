@@ -1,7 +1,7 @@
 #include "query/correlinview.h"
 
-#include "app/guarded.h"
-#include "app/resource.h"
+#include "common/guarded.h"
+#include "common/resource.h"
 #include "catalog/tablelistset.h"
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"

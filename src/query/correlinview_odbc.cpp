@@ -3,7 +3,7 @@
 
 #include "query/correlinview.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/controls/combobox.h"
 #include "framework/messageservice.h"
 #include "framework/db/odbcprompt.h"

@@ -3,7 +3,7 @@
 
 #include "query/correlinview.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listexport.h"
 #include "framework/controls/listmodel.h"

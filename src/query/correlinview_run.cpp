@@ -2,7 +2,7 @@
 
 #include "query/correlinview.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/framewnd.h"
 #include "framework/controls/combobox.h"
 #include "framework/controls/listctrl.h"

@@ -3,7 +3,7 @@
 
 #include "query/correlinview.h"
 
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
 #include "framework/controls/richeditctrl.h"

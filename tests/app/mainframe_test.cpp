@@ -2,7 +2,7 @@
 #include "app/helpwindow.h"
 #include "app/lockindicators.h"
 #include "app/mainframe.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "app/splashwindow.h"
 #include "framework/afxres.h"
 #include "framework/messageservice.h"

@@ -1,5 +1,5 @@
 #include "app/correlinapp.h"
-#include "app/guarded.h"
+#include "common/guarded.h"
 #include "framework/exceptions.h"
 
 #include <sql.h>

@@ -6,7 +6,7 @@
 
 #include "app/correlinapp.h"
 #include "app/mainframe.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "catalog/columninfoset.h"
 #include "catalog/procedureset.h"
 #include "catalog/tablelistset.h"

@@ -5,7 +5,7 @@
 
 #include "app/correlinapp.h"
 #include "app/mainframe.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "catalog/tableview.h"
 #include "document/correlindoc.h"
 #include "document/finddialog.h"

@@ -1,7 +1,7 @@
 // The query text as the document holds it: what marks the document modified, and the text
 // kept exactly as typed or loaded, through the program's own File commands.
 
-#include "app/resource.h"
+#include "common/resource.h"
 #include "document/correlindoc.h"
 #include "framework/afxres.h"
 #include "framework/controls/richeditctrl.h"

@@ -4,7 +4,7 @@
 
 #include "app/correlinapp.h"
 #include "app/mainframe.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "catalog/tableview.h"
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"

@@ -3,7 +3,7 @@
 
 #include "support/viewfixture.h"
 
-#include "app/resource.h"
+#include "common/resource.h"
 #include "framework/controls/listctrl.h"
 #include "framework/dialogs/dialogtemplate.h"
 #include "query/correlinview.h"

@@ -9,7 +9,7 @@
 #include "framework/dialogs/dialoganswerer.h"
 #include "framework/db/logindialog.h"
 #include "framework/db/selectdatasourcedialog.h"
-#include "app/resource.h"
+#include "common/resource.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"

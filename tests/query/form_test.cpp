@@ -3,7 +3,7 @@
 
 #include "support/viewfixture.h"
 
-#include "app/resource.h"
+#include "common/resource.h"
 #include "catalog/tablelistset.h"
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
