@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QProcess>
@@ -164,6 +165,43 @@ TEST_F(WorkspaceTest, F5AndCtrlEnterRunTheQueryFromTheQueryBox)
         EXPECT_EQ(ResultRows(), QStringList({"1", "2"}));
         // The key ran the query and went no further: no line break in the text.
         EXPECT_EQ(view->m_editQuery->GetWindowText(), QStringLiteral("SELECT a FROM t"));
+    }
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
+}
+
+// A key's release that comes while its own run goes on (a press and its release sent
+// together, as a quick tap or xdotool gives them) ends that press: the next F5 runs again.
+TEST_F(WorkspaceTest, EveryF5RunsWhenItsReleaseComesDuringTheRun)
+{
+    const struct {
+        const char* name;
+        bool overrideFirst;  // the window system's way: a shortcut override, then the press
+    } cases[] = {
+        {"override then press", true},
+        {"press alone", false},
+    };
+    StartSqlite("CREATE TABLE hits(n INTEGER);");
+    Activate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->m_editQuery->SetWindowText(QStringLiteral("INSERT INTO hits VALUES(1)"));
+        view->m_editQuery->setFocus(Qt::OtherFocusReason);
+        frame->UpdateCommandUI();
+        for (int press = 0; press < 6; ++press) {
+            // The release waits in the queue and is handled inside the run's own loop.
+            QCoreApplication::postEvent(view->m_editQuery, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier));
+            if (c.overrideFirst) {
+                QTest::keyPress(view->m_editQuery, Qt::Key_F5);
+            } else {
+                QKeyEvent pressEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+                QCoreApplication::sendEvent(view->m_editQuery, &pressEvent);
+            }
+            QCoreApplication::sendPostedEvents();
+            frame->UpdateCommandUI();
+        }
+        RunQuery(QStringLiteral("SELECT count(*) FROM hits"));
+        EXPECT_EQ(ResultRows(), QStringList({"6"}));
+        RunQuery(QStringLiteral("DELETE FROM hits"));
     }
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
 }
