@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -141,6 +142,35 @@ TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
         std::snprintf(expected, sizeof expected, "%.2f", value);
         if (FixedTwo(value) != expected && ++mismatches < 10)
             ADD_FAILURE() << expected << " shown as " << FixedTwo(value);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Doubles of every binary magnitude from 2^-10 to 2^70 with random mantissas, so that most
+// have a fraction: where value * 100 no longer holds every bit of the value (from about
+// 9e13) only the library's exact conversion gives the right cents.
+TEST(DecimalText, DoublesWithRandomMantissasAtEveryMagnitudeShowAsTheCLibraryPrintsThem)
+{
+    EXPECT_EQ(FixedTwo(98765432109876.03125), "98765432109876.03");
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    int mismatches = 0;
+    for (int exponent = -10; exponent <= 70; ++exponent) {
+        for (int i = 0; i < 2000; ++i) {
+            const uint64_t r = next();
+            const uint64_t bits = (r & 0x800FFFFFFFFFFFFFull) | (static_cast<uint64_t>(1023 + exponent) << 52);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            char expected[400];
+            std::snprintf(expected, sizeof expected, "%.2f", value);
+            if (FixedTwo(value) != expected && ++mismatches < 10)
+                ADD_FAILURE() << expected << " shown as " << FixedTwo(value) << " (2^" << exponent << ")";
+        }
     }
     EXPECT_EQ(mismatches, 0);
 }
