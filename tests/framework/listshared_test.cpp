@@ -78,4 +78,51 @@ TEST(ListSharedAppend, RowsWrittenByAnotherThreadReadBackExactlyWhileTheyArrive)
     }
 }
 
+// The row index grows (and moves) while the model's thread reads rows through it: the
+// writer must move it under the readers' lock. The two threads are made to take turns
+// every 512 rows through relaxed counters only, which order nothing for ThreadSanitizer:
+// the lock is all that orders the reads before each move, and a move without it is a race
+// it reports (and AddressSanitizer may see a read of the freed index).
+TEST(ListSharedAppend, TheRowIndexGrowsUnderTheReadersLockWhileRowsAreRead)
+{
+    constexpr int kManyRows = 200000;
+    CListCtrl list;
+    list.InsertColumn(0, QStringLiteral("C0"), LVCFMT_LEFT, 40);
+    CListModel& model = *list.Model();
+
+    model.BeginSharedAppend();
+    std::atomic<int> reads{0};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int r = 0; r < kManyRows; ++r) {
+            if (r % 512 == 0 && r > 0) {
+                const int seen = reads.load(std::memory_order_relaxed);
+                while (reads.load(std::memory_order_relaxed) < seen + 2)
+                    std::this_thread::yield();
+            }
+            const std::string text = "r" + std::to_string(r);
+            model.BeginRow(1);
+            std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
+            model.EndCell(text.size());
+            model.EndRow();
+        }
+        done.store(true, std::memory_order_release);
+    });
+
+    int wrong = 0;
+    while (!done.load(std::memory_order_acquire)) {
+        // Row 0 through the index as it is now, without announcing more rows.
+        if (model.RowCountAll() > 0)
+            wrong += model.CellUtf8(0, 0) == "r0" ? 0 : 1;
+        reads.fetch_add(1, std::memory_order_relaxed);
+    }
+    writer.join();
+    model.EndSharedAppend();
+
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(model.rowCount(), kManyRows);
+    for (int r = 0; r < kManyRows; r += 997)
+        ASSERT_EQ(model.CellUtf8(r, 0), "r" + std::to_string(r)) << "row " << r;
+}
+
 }  // namespace
