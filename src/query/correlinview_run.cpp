@@ -213,6 +213,9 @@ void COrrelinView::RunQuery(const char* statement)
         RunWaitCursor wait(*this);
         m_editMessages->SetWindowText(QString());
 
+        // The last result's rows are let go of on the worker below: a large list takes long
+        // enough to free to hold the window.
+        CListModel::Storage lastResult = m_listResults->Model()->TakeRows();
         m_listResults->DeleteAllItems();
         const int headerItems = m_listResults->GetHeaderItemCount();
         for (int i = 0; i < headerItems; ++i)
@@ -244,6 +247,7 @@ void COrrelinView::RunQuery(const char* statement)
             }
             inDriver = false;
         };
+        inWorker([&] { lastResult.Free(); }, false);
 
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {

@@ -125,4 +125,46 @@ TEST(ListSharedAppend, TheRowIndexGrowsUnderTheReadersLockWhileRowsAreRead)
         ASSERT_EQ(model.CellUtf8(r, 0), "r" + std::to_string(r)) << "row " << r;
 }
 
+// A run takes the last result's rows out of the list at once and frees them on its worker:
+// the list is empty for its views straight away and fills again while the old storage is
+// being freed on the other thread.
+TEST(ListSharedAppend, RowsTakenOutAreFreedOnAnotherThreadWhileTheListFillsAgain)
+{
+    CListCtrl list;
+    for (int c = 0; c < kColumns; ++c)
+        list.InsertColumn(c, QStringLiteral("C%1").arg(c), LVCFMT_LEFT, 40);
+    CListModel& model = *list.Model();
+    const auto fill = [&model](int rows) {
+        model.BeginAppend();
+        for (int r = 0; r < rows; ++r) {
+            model.BeginRow(kColumns);
+            for (int c = 0; c < kColumns; ++c) {
+                const std::string text = CellOf(r, c);
+                std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
+                model.EndCell(text.size());
+            }
+            model.EndRow();
+        }
+        model.EndAppend();
+    };
+    fill(kRows);
+    ASSERT_EQ(model.rowCount(), kRows);
+    const size_t used = model.MemoryUsed();
+
+    CListModel::Storage taken = model.TakeRows();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.model()->rowCount(), 0);
+    EXPECT_LT(model.MemoryUsed(), used / 100);
+    std::thread freeing([&taken] { taken.Free(); });
+    fill(kRows / 2);
+    freeing.join();
+
+    ASSERT_EQ(model.rowCount(), kRows / 2);
+    for (int r = 0; r < kRows / 2; r += 7) {
+        for (int c = 0; c < kColumns; ++c)
+            ASSERT_EQ(model.CellUtf8(r, c), CellOf(r, c)) << "row " << r << " column " << c;
+    }
+}
+
 }  // namespace
