@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -36,6 +38,8 @@ namespace {
 
 constexpr SQLINTEGER kNativeSqlSize = 4096;
 constexpr SQLSMALLINT kColumnNameSize = 256;
+// A list this large had a result behind it that the driver may have held whole.
+constexpr size_t kTrimAfterBytes = size_t(4) << 20;
 
 const char kQueryError[] = "Error In Query Statement.";
 const char kNoTranslation[] = "(Current Driver Does Not Support Text Formatting)";
@@ -491,6 +495,16 @@ void COrrelinView::RunQuery(const char* statement)
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
         lock.EndCancel();
-        inWorker([&] { stmt.Free(); }, false);
+        // What the driver freed stays with the process until the heap is trimmed (glibc
+        // hands back little on its own). Trimming walks the whole heap, tens of
+        // milliseconds: worth it after a large result only.
+        const bool trim = m_listResults->Model()->MemoryUsed() >= kTrimAfterBytes;
+        inWorker(
+            [&] {
+                stmt.Free();
+                if (trim)
+                    malloc_trim(0);
+            },
+            false);
     });
 }
