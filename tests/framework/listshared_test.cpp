@@ -22,6 +22,18 @@ std::string CellOf(int row, int column)
     return "r" + std::to_string(row) + "c" + std::to_string(column);
 }
 
+// Appends row `row` of CellOf's cells in its first `columns` columns, as a run's worker does.
+void WriteRow(CListModel& model, int row, int columns)
+{
+    model.BeginRow(columns);
+    for (int c = 0; c < columns; ++c) {
+        const std::string text = CellOf(row, c);
+        std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
+        model.EndCell(text.size());
+    }
+    model.EndRow();
+}
+
 // Rows appended by another thread while this one announces and reads them, as during a run:
 // every row announced reads back complete and exact, and all of them arrive. Built with
 // ThreadSanitizer (`make tsan`) it also shows the two threads share the storage only as
@@ -44,13 +56,7 @@ TEST(ListSharedAppend, RowsWrittenByAnotherThreadReadBackExactlyWhileTheyArrive)
                 while (announced.load() < kRows / 2)
                     std::this_thread::yield();
             }
-            model.BeginRow(kColumns);
-            for (int c = 0; c < kColumns; ++c) {
-                const std::string text = CellOf(r, c);
-                std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
-                model.EndCell(text.size());
-            }
-            model.EndRow();
+            WriteRow(model, r, kColumns);
         }
         done.store(true);
     });
@@ -100,11 +106,7 @@ TEST(ListSharedAppend, TheRowIndexGrowsUnderTheReadersLockWhileRowsAreRead)
                 while (reads.load(std::memory_order_relaxed) < seen + 2)
                     std::this_thread::yield();
             }
-            const std::string text = "r" + std::to_string(r);
-            model.BeginRow(1);
-            std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
-            model.EndCell(text.size());
-            model.EndRow();
+            WriteRow(model, r, 1);
         }
         done.store(true, std::memory_order_release);
     });
@@ -113,7 +115,7 @@ TEST(ListSharedAppend, TheRowIndexGrowsUnderTheReadersLockWhileRowsAreRead)
     while (!done.load(std::memory_order_acquire)) {
         // Row 0 through the index as it is now, without announcing more rows.
         if (model.RowCountAll() > 0)
-            wrong += model.CellUtf8(0, 0) == "r0" ? 0 : 1;
+            wrong += model.CellUtf8(0, 0) == CellOf(0, 0) ? 0 : 1;
         reads.fetch_add(1, std::memory_order_relaxed);
     }
     writer.join();
@@ -122,7 +124,7 @@ TEST(ListSharedAppend, TheRowIndexGrowsUnderTheReadersLockWhileRowsAreRead)
     EXPECT_EQ(wrong, 0);
     ASSERT_EQ(model.rowCount(), kManyRows);
     for (int r = 0; r < kManyRows; r += 997)
-        ASSERT_EQ(model.CellUtf8(r, 0), "r" + std::to_string(r)) << "row " << r;
+        ASSERT_EQ(model.CellUtf8(r, 0), CellOf(r, 0)) << "row " << r;
 }
 
 // A run takes the last result's rows out of the list at once and frees them on its worker:
@@ -136,15 +138,8 @@ TEST(ListSharedAppend, RowsTakenOutAreFreedOnAnotherThreadWhileTheListFillsAgain
     CListModel& model = *list.Model();
     const auto fill = [&model](int rows) {
         model.BeginAppend();
-        for (int r = 0; r < rows; ++r) {
-            model.BeginRow(kColumns);
-            for (int c = 0; c < kColumns; ++c) {
-                const std::string text = CellOf(r, c);
-                std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
-                model.EndCell(text.size());
-            }
-            model.EndRow();
-        }
+        for (int r = 0; r < rows; ++r)
+            WriteRow(model, r, kColumns);
         model.EndAppend();
     };
     fill(kRows);

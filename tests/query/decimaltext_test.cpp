@@ -14,6 +14,18 @@
 
 namespace {
 
+// A small deterministic generator (xorshift), so that every run checks the same values.
+struct Random {
+    uint64_t state;
+    uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
+
 std::string TwoDecimals(const char* text, bool nonZeroBeyond = false, std::size_t room = 400)
 {
     char out[400];
@@ -114,13 +126,7 @@ TEST(DecimalText, ADoubleShowsAsPercentTwoFPrintsIt)
 // differently from the C library.
 TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
 {
-    uint64_t state = 0x2545F4914F6CDD1Dull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    Random next{0x2545F4914F6CDD1Dull};
     std::vector<double> values{1.5e300, -1.7976931348623157e308, 5e-324, 0x1p43 / 100, -0x1p43 / 100};
     for (int i = 0; i < 200000; ++i) {
         const uint64_t r = next();
@@ -152,13 +158,7 @@ TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
 TEST(DecimalText, DoublesWithRandomMantissasAtEveryMagnitudeShowAsTheCLibraryPrintsThem)
 {
     EXPECT_EQ(FixedTwo(98765432109876.03125), "98765432109876.03");
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    Random next{0x9E3779B97F4A7C15ull};
     int mismatches = 0;
     for (int exponent = -10; exponent <= 70; ++exponent) {
         for (int i = 0; i < 2000; ++i) {

@@ -761,9 +761,7 @@ void CListModel::CompactIfWasteful()
 
 void CListModel::FreeChunks()
 {
-    for (Chunk& c : m_chunks)
-        munmap(c.data, c.size);
-    m_chunks.clear();
-    m_chunks.shrink_to_fit();
+    Storage chunks;
+    chunks.m_chunks.swap(m_chunks);
     m_nFill = SIZE_MAX;
 }
