@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -349,6 +350,11 @@ struct SpecialTargetCase {
     const char* name;
     SpecialFile::Kind kind;
 };
+
+void PrintTo(const SpecialTargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExportTargetTest : public WorkspaceTest, public ::testing::WithParamInterface<SpecialTargetCase> {};
 
