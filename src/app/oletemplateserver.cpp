@@ -33,21 +33,25 @@ void COleTemplateServer::ConnectTemplate(const QUuid& clsid, CDocTemplate* docTe
         docTemplate->GetDocString(m_strProgID, CDocTemplate::regFileTypeId);
 }
 
-void COleTemplateServer::UpdateRegistry(int /*appType*/)
+void COleTemplateServer::UpdateRegistry(int /*appType*/, QStringList* failures)
 {
-    UpdateRegistry();
+    QString why;
+    if (!WriteActivationFile(&why) && failures != nullptr)
+        failures->append(why);
 }
 
 BOOL COleTemplateServer::UpdateRegistry()
 {
+    return WriteActivationFile(nullptr) ? TRUE : FALSE;
+}
+
+bool COleTemplateServer::WriteActivationFile(QString* why) const
+{
     if (m_strProgID.isEmpty())
-        return FALSE;
+        return false;
     return DesktopRegistration::WriteFromResource(
-               QStringLiteral(":/desktop/Orrelin.Document.service"),
-               DesktopRegistration::ActivationFilePath(m_strProgID), QCoreApplication::applicationFilePath(),
-               &DesktopRegistration::QuoteForBusService)
-               ? TRUE
-               : FALSE;
+        QStringLiteral(":/desktop/Orrelin.Document.service"), DesktopRegistration::ActivationFilePath(m_strProgID),
+        DesktopRegistration::ProgramPath(), &DesktopRegistration::QuoteForBusService, why);
 }
 
 BOOL COleTemplateServer::Register()

@@ -3,6 +3,8 @@
 #include "framework/afx.h"
 #include "framework/ole/oleobjectfactory.h"
 
+#include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -21,8 +23,9 @@ public:
 
     // The ProgID (the bus name) is the template's registry file type id.
     void ConnectTemplate(const QUuid& clsid, CDocTemplate* docTemplate, BOOL multiInstance);
-    // Writes the session bus's activation file, which starts the program with /Automation.
-    void UpdateRegistry(int appType);
+    // Writes the session bus's activation file, which starts the program with /Automation;
+    // when it cannot, says why in `failures`.
+    void UpdateRegistry(int appType, QStringList* failures = nullptr);
     BOOL UpdateRegistry() override;
     // Connects to the session bus and takes the ProgID at once. The document (with its
     // frame and query view, none of them shown) is made when a client first calls it.
@@ -34,6 +37,7 @@ public:
     COleDocumentService* GetService() const { return m_pService.get(); }
 
 private:
+    bool WriteActivationFile(QString* why) const;
     void MakeDocument();
     void OnReleased();
 

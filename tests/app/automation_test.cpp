@@ -295,21 +295,32 @@ TEST_F(AutomationServiceTest, AServiceNoClientCallsEndsAfterItsQuietTime)
     EXPECT_FALSE(m_bus.HasOwner(kBusName));
 }
 
-// The activation file the program writes (here from a folder whose name needs quoting)
-// makes the bus start it when a client asks for the name.
-TEST(AutomationActivationTest, TheBusStartsTheProgramFromItsActivationFile)
+// The activation file the program writes (here from folders whose names need quoting, or
+// are not UTF-8) makes the bus start it when a client asks for the name.
+class AutomationActivationTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AutomationActivationTest, TheBusStartsTheProgramFromItsActivationFile)
 {
-    const QString folder = TestEnv::Root() + QStringLiteral("/my $tools");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString program = folder + QStringLiteral("/orrelin");
-    QFile::remove(program);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ORRELIN_PROGRAM), program));
+    const QByteArray folder = QFile::encodeName(TestEnv::Root()) + "/" + GetParam();
+    const QByteArray program = folder + "/orrelin";
+    std::error_code error;
+    std::filesystem::create_directories(folder.toStdString(), error);
+    std::filesystem::remove(program.toStdString(), error);
+    ASSERT_TRUE(std::filesystem::copy_file(ORRELIN_PROGRAM, program.toStdString(), error)) << error.message();
+    // Started through a link of a plain name: the program finds its own file all the same.
+    const QString link = TestEnv::Root() + QStringLiteral("/linked-orrelin");
+    std::filesystem::remove(QFile::encodeName(link).toStdString(), error);
+    std::filesystem::create_symlink(program.toStdString(), QFile::encodeName(link).toStdString());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const ProgramResult registered = RunProgram(program, {QStringLiteral("/Register")}, env);
+    const ProgramResult registered = RunProgram(link, {QStringLiteral("/Register")}, env);
     ASSERT_EQ(registered.exitCode, 0) << registered.output.toStdString();
     ASSERT_TRUE(QFile::exists(TestEnv::Root() + QStringLiteral("/data/dbus-1/services/Orrelin.Document.service")));
+    QFile entry(TestEnv::Root() + QStringLiteral("/data/applications/orrelin.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray entryText = entry.readAll();
+    EXPECT_FALSE(entryText.contains("Exec=\"\"")) << entryText.toStdString();
 
     // The bus reads the data folder it was started with.
     PrivateBus bus;
@@ -322,7 +333,11 @@ TEST(AutomationActivationTest, TheBusStartsTheProgramFromItsActivationFile)
     }
     bus.Disconnect(QStringLiteral("client"));
     EXPECT_TRUE(WaitUntil([&] { return !bus.HasOwner(kBusName); }, 30000));
+    std::filesystem::remove_all(folder.toStdString(), error);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, AutomationActivationTest,
+                         ::testing::Values("my $tools", "100% tools", "caf\xe9 tools"));
 
 // Once a client has called, the quiet time no longer counts: the service stays while the
 // client does. (Activated by the bus, the program has the client's call as it takes its name.)
