@@ -107,6 +107,8 @@ public:
                     service->OnMessageFrom(sender);
             },
             Qt::QueuedConnection);
+        if (!message.isReplyRequired())
+            return true;
 
         QMutexLocker lock(&m_mutex);
         if (m_state == State::waiting) {
