@@ -263,6 +263,13 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         // Open without showing, print, and end; m_nLastPrintOutcome tells how it went.
         m_nLastPrintOutcome = PrintNone;
         const bool printTo = info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        // A launcher's Print action given no file: nothing to print (not a new document).
+        if (info.m_strFileName.isEmpty()) {
+            AfxMessageBox(QStringLiteral("No file to print was named after /%1.").arg(printTo ? u"pt" : u"p"),
+                          MB_OK | MB_ICONEXCLAMATION);
+            m_nLastPrintOutcome = PrintFailed;
+            return FALSE;
+        }
         // "Print To" with no printer named (a desktop's action cannot name one): the print
         // dialog lets the user choose it.
         const bool choosePrinter = printTo && info.m_strPrinterName.isEmpty();
