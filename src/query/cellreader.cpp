@@ -1,116 +1,129 @@
 #include "query/cellreader.h"
 
-#include "query/odbctext.h"
+#include "framework/controls/listmodel.h"
 
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cstring>
-#include <string_view>
-#include <system_error>
 
 using CellText::CellKind;
 using CellText::Failed;
 using CellText::kCellSize;
-using CellText::kNumberSize;
 
-size_t CellReader::Read(SQLUSMALLINT column, CellKind kind, char* out)
+namespace {
+
+// Pieces of a long value are read this large at least.
+constexpr size_t kPieceSize = size_t(64) << 10;
+
+}  // namespace
+
+void CellReader::Read(SQLUSMALLINT column, CellKind kind, CListModel& list)
 {
     switch (kind) {
-    case CellKind::Double:
-        return ReadDouble(column, out);
-    case CellKind::Decimal:
-        return ReadDecimal(column, out);
+    case CellKind::Double: {
+        double value = 0.0;
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            list.EndCell(0);
+            return;
+        }
+        std::memcpy(list.CellSpace(sizeof value), &value, sizeof value);
+        list.EndCell(sizeof value);
+        return;
+    }
     case CellKind::Integer:
-        return ReadInteger(column, out, false);
-    case CellKind::UnsignedInteger:
-        return ReadInteger(column, out, true);
+    case CellKind::UnsignedInteger: {
+        SQLUINTEGER value = 0;
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            list.EndCell(0);
+            return;
+        }
+        char* out = list.CellSpace(CellText::kIntegerSize);
+        list.EndCell(CellText::IntegerText(static_cast<uint32_t>(value), kind == CellKind::UnsignedInteger, out));
+        return;
+    }
     case CellKind::Bit: {
-        const size_t length = ReadText(column, out);
-        if (length == 0 && !m_bHadValue)
-            return 0;
-        return CellText::BitText(out, length, m_indicator, out);
+        char text[kCellSize];
+        text[0] = '\0';
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, text, kCellSize, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            list.EndCell(0);
+            return;
+        }
+        const size_t length = indicator >= 0 && indicator < kCellSize ? strnlen(text, static_cast<size_t>(indicator))
+                                                                       : strnlen(text, kCellSize - 1);
+        char* out = list.CellSpace(1);
+        out[0] = CellText::BitIsSet(text, length, indicator) ? '1' : '0';
+        list.EndCell(1);
+        return;
     }
     default:
-        return ReadText(column, out);
+        ReadText(column, list);
+        return;
     }
 }
 
-size_t CellReader::ReadText(SQLUSMALLINT column, char* out)
+void CellReader::ReadText(SQLUSMALLINT column, CListModel& list)
 {
-    SQLLEN& indicator = m_indicator;  // kept for the BIT test
-    indicator = 0;
-    out[0] = '\0';  // the storage's spare bytes may hold anything
-    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
-    m_bHadValue = !Failed(rc) && indicator != SQL_NULL_DATA;
-    if (!m_bHadValue)
-        return 0;
-    return CellText::TextLength(out, indicator);
-}
-
-size_t CellReader::ReadDouble(SQLUSMALLINT column, char* out)
-{
-    double value = 0.0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
-    if (Failed(rc) || indicator == SQL_NULL_DATA)
-        return 0;
-    return CellText::DoubleText(value, out);
-}
-
-// The driver's decimal text: through a double, as "%.2f" of it, where a double keeps all
-// its digits, else rounded from the text itself.
-size_t CellReader::ReadDecimal(SQLUSMALLINT column, char* out)
-{
-    SQLLEN indicator = 0;
+    // Most values fit the first read, made straight into the storage.
+    char* out = list.CellSpace(static_cast<size_t>(kCellSize) + 1);
     out[0] = '\0';
-    SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kNumberSize, &indicator);
-    if (Failed(rc) || indicator == SQL_NULL_DATA)
-        return 0;
-    const size_t length = strnlen(out, kNumberSize - 1);
-    const std::string_view text(out, length);
-    const bool cut = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(kNumberSize);
-    if (!cut && OdbcText::SignificantDigits(text) <= DBL_DIG) {
-        // from_chars takes neither blanks nor a plus sign before the number.
-        const size_t start = std::min(text.find_first_not_of(" +"), length);
-        double value = 0.0;
-        const auto parsed = std::from_chars(out + start, out + length, value);
-        if (parsed.ec != std::errc())
-            return 0;
-        return CellText::DoubleText(value, out);
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
+    if (Failed(rc) || indicator == SQL_NULL_DATA) {
+        list.EndCell(0);
+        return;
     }
-    bool nonZeroBeyond = false;
-    if (cut) {
-        // Only the digits past the second decimal may be missing; read them in pieces.
-        const size_t point = text.find('.');
-        if (point == std::string_view::npos || length - point < 4)
-            return 0;
-        char piece[64];
-        while (rc == SQL_SUCCESS_WITH_INFO) {
-            SQLLEN pieceIndicator = 0;
-            rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, piece, sizeof piece, &pieceIndicator);
-            if (Failed(rc) && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA)
-                return 0;
-            if (Failed(rc))
+    if (indicator >= 0 && indicator < kCellSize) {
+        list.EndCell(CellText::StoreText(out, static_cast<size_t>(indicator), out));
+        return;
+    }
+    ReadRest(column, out, strnlen(out, kCellSize - 1), rc, list);
+}
+
+void CellReader::ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, CListModel& list)
+{
+    m_value.assign(head, first);
+    // Each piece but the last fills its buffer less the terminator; a driver that says how
+    // much is left gets a buffer for all of it.
+    while (static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO) {
+        const size_t at = m_value.size();
+        m_value.resize(at + kPieceSize);
+        SQLLEN indicator = 0;
+        rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, m_value.data() + at, static_cast<SQLLEN>(kPieceSize), &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            m_value.resize(at);
+            break;
+        }
+        size_t got = 0;
+        if (indicator >= 0 && indicator < static_cast<SQLLEN>(kPieceSize))
+            got = static_cast<size_t>(indicator);
+        else
+            got = strnlen(m_value.data() + at, kPieceSize - 1);
+        m_value.resize(at + got);
+        if (indicator > static_cast<SQLLEN>(kPieceSize) && static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO) {
+            // The driver knows the rest: read it in one piece.
+            const size_t rest = static_cast<size_t>(indicator) - got;
+            const size_t more = m_value.size();
+            m_value.resize(more + rest + 1);
+            SQLLEN last = 0;
+            rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, m_value.data() + more, static_cast<SQLLEN>(rest + 1), &last);
+            if (Failed(rc) || last == SQL_NULL_DATA) {
+                m_value.resize(more);
                 break;
-            const std::string_view digits(piece, strnlen(piece, sizeof piece - 1));
-            nonZeroBeyond = nonZeroBeyond || digits.find_first_of("123456789") != std::string_view::npos;
+            }
+            const size_t gotRest = last >= 0 && static_cast<size_t>(last) <= rest ? static_cast<size_t>(last)
+                                                                                 : strnlen(m_value.data() + more, rest);
+            m_value.resize(more + gotRest);
         }
     }
-    // The text is still in `out`: copy it aside on the stack before writing over it.
-    char source[kNumberSize];
-    std::memcpy(source, out, length);
-    return OdbcText::TwoDecimals(std::string_view(source, length), nonZeroBeyond, out, kNumberSize);
-}
-
-size_t CellReader::ReadInteger(SQLUSMALLINT column, char* out, bool isUnsigned)
-{
-    SQLUINTEGER value = 0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
-    if (Failed(rc) || indicator == SQL_NULL_DATA)
-        return 0;
-    return CellText::IntegerText(static_cast<uint32_t>(value), isUnsigned, out);
+    char* out = list.CellSpace(m_value.size() + 1);
+    list.EndCell(CellText::StoreText(m_value.data(), m_value.size(), out));
+    if (m_value.capacity() > (size_t(16) << 20))
+        std::string().swap(m_value);
 }

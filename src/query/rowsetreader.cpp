@@ -1,11 +1,98 @@
 #include "query/rowsetreader.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 using CellText::CellKind;
 using CellText::Failed;
 
-bool RowsetReader::Bind(const std::vector<CellKind>& kinds)
+namespace {
+
+std::string DriverInfo(SQLHDBC connection, SQLUSMALLINT what)
+{
+    char text[256] = {};
+    SQLSMALLINT length = 0;
+    if (Failed(SQLGetInfo(connection, what, text, sizeof text, &length)))
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+// Two rows, the second's text cut by an 8-byte buffer, then read again at its row.
+bool TryRereadAtRow(SQLHDBC connection)
+{
+    SQLUINTEGER extensions = 0;
+    if (Failed(SQLGetInfo(connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))
+        || (extensions & (SQL_GD_BLOCK | SQL_GD_BOUND)) != (SQL_GD_BLOCK | SQL_GD_BOUND))
+        return false;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (Failed(SQLAllocHandle(SQL_HANDLE_STMT, connection, &stmt)))
+        return false;
+    static const char kFirst[] = "aaaaaaaaaaaaaaaaaaaa1";
+    static const char kSecond[] = "bbbbbbbbbbbbbbbbbbbbbbbbb2";
+    std::string sql = std::string("SELECT '") + kFirst + "' UNION ALL SELECT '" + kSecond + "'";
+    char cut[2][8] = {};
+    SQLLEN indicators[2] = {};
+    SQLULEN fetched = 0;
+    char whole[64] = {};
+    SQLLEN wholeLength = 0;
+    const bool ok =
+        !Failed(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(2)), 0))
+        && !Failed(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0))
+        && !Failed(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))
+        && !Failed(SQLBindCol(stmt, 1, SQL_C_CHAR, cut, sizeof cut[0], indicators)) && !Failed(SQLFetch(stmt))
+        && fetched == 2 && !Failed(SQLSetPos(stmt, 2, SQL_POSITION, SQL_LOCK_NO_CHANGE))
+        && static_cast<SQLSMALLINT>(SQLGetData(stmt, 1, SQL_C_CHAR, whole, sizeof whole, &wholeLength)) == SQL_SUCCESS
+        && std::string_view(whole, strnlen(whole, sizeof whole)) == kSecond
+        // and the cursor goes on after the rowset as before
+        && static_cast<SQLSMALLINT>(SQLFetch(stmt)) == SQL_NO_DATA;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return ok;
+}
+
+}  // namespace
+
+bool RowsetReader::RereadsAtRow(SQLHDBC connection)
+{
+    static std::mutex mutex;
+    static std::map<std::string, bool> known;
+    const std::string driver = DriverInfo(connection, SQL_DRIVER_NAME) + '\n' + DriverInfo(connection, SQL_DRIVER_VER);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(driver);
+    if (found != known.end())
+        return found->second;
+    const bool rereads = TryRereadAtRow(connection);
+    known.emplace(driver, rereads);
+    return rereads;
+}
+
+void RowsetReader::RereadText(size_t row, size_t column, CListModel& list)
+{
+    const Column& c = m_columns[column];
+    const char* value = c.data.data() + row * c.size;
+    const auto k = static_cast<SQLUSMALLINT>(column);
+    char head[CellText::kCellSize];
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLSetPos(m_hStmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+    if (!Failed(rc))
+        rc = SQLGetData(m_hStmt, k, SQL_C_CHAR, head, CellText::kCellSize, &indicator);
+    if (Failed(rc) || indicator == SQL_NULL_DATA) {
+        // What the rowset holds is all there is.
+        const size_t length = strnlen(value, c.size - 1);
+        list.EndCell(CellText::StoreText(value, length, list.CellSpace(length + 1)));
+        return;
+    }
+    if (indicator >= 0 && indicator < CellText::kCellSize) {
+        const auto length = static_cast<size_t>(indicator);
+        list.EndCell(CellText::StoreText(head, length, list.CellSpace(length + 1)));
+        return;
+    }
+    m_reader.ReadRest(k, head, strnlen(head, CellText::kCellSize - 1), rc, list);
+}
+
+bool RowsetReader::Bind(const std::vector<CellKind>& kinds, bool rereads)
 {
     const size_t columns = kinds.size() - 1;
     size_t rowBytes = 0;
@@ -23,9 +110,13 @@ bool RowsetReader::Bind(const std::vector<CellKind>& kinds)
             c.type = SQL_C_ULONG;
             c.size = sizeof(SQLUINTEGER);
             break;
-        case CellKind::Decimal:
-            return false;  // its text may be longer than any buffer, and is then read in pieces
+        case CellKind::Bit:
+            c.type = SQL_C_CHAR;
+            c.size = static_cast<size_t>(CellText::kCellSize);
+            break;
         default:
+            if (!rereads)
+                return false;  // a longer value could not be read whole
             c.type = SQL_C_CHAR;
             c.size = static_cast<size_t>(CellText::kCellSize);
             break;

@@ -74,7 +74,8 @@ TEST_P(CsvFieldTest, IsWrittenAsItsReadersExpect)
 INSTANTIATE_TEST_SUITE_P(
     ListExport, CsvFieldTest,
     ::testing::Values(FieldCase{"Plain", "plain", "plain"},
-                      FieldCase{"EmptyBesideAnother", "", ""},
+                      // A list without codecs keeps texts only: an empty one is "", not NULL.
+                      FieldCase{"EmptyTextBesideAnother", "", "\"\""},
                       FieldCase{"Comma", "a,b", "\"a,b\""},
                       FieldCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
                       FieldCase{"OnlyAQuote", "\"", "\"\"\"\""},
