@@ -77,6 +77,8 @@ inline std::string_view KeptText(std::string_view stored)
 // in its first kCellSize - 1 bytes, a longer one cut there on a character.
 inline std::string_view ShownText(std::string_view value)
 {
+    if (value.empty())
+        return value;
     if (value.size() < static_cast<size_t>(kCellSize))
         return value.substr(0, strnlen(value.data(), value.size()));
     const size_t length = strnlen(value.data(), static_cast<size_t>(kCellSize - 1));

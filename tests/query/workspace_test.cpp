@@ -330,7 +330,9 @@ TEST_F(WorkspaceTest, ExportWritesCsvThatReadsBackToTheSameCells)
     MenuEntry(QStringLiteral("Export..."));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_FALSE(requests[0].open);
-    EXPECT_EQ(requests[0].filters, QStringList({"CSV Files (*.csv)", "All Files (*)"}));
+    EXPECT_EQ(requests[0].filters,
+              QStringList({"CSV Files, NULL as an empty field and '' as \"\" (*.csv)", "Tab-Separated Text, NULL as \\N (*.tsv)",
+                           "JSON Lines, NULL as null (*.jsonl)", "All Files (*)"}));
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
 
     const QJsonArray expected = QJsonDocument::fromJson(

@@ -241,13 +241,18 @@ bool WriteRows(const CListModel& model, QIODevice& out, ExportFormat format, con
     };
     for (int row = 0; row < rows; ++row) {
         switch (format) {
-        case ExportFormat::Csv:
+        case ExportFormat::Csv: {
+            const size_t recordStart = buffer.size();
             for (int c = 0; c < columns; ++c) {
                 if (c > 0)
                     buffer.push_back(',');
                 AppendCsvField(buffer, model.CellValue(row, c, scratch));
             }
+            // An empty line would read as no record at all: a lone NULL is written "" too.
+            if (columns == 1 && buffer.size() == recordStart)
+                buffer.append("\"\"");
             buffer.append("\r\n");
+        }
             break;
         case ExportFormat::Tsv:
             for (int c = 0; c < columns; ++c) {

@@ -21,7 +21,7 @@ enum class ExportFormat {
     // RFC 4180: a header line of the column headings, then one record a row, fields
     // separated by commas, records ending in CR LF; a field that holds a comma, a double
     // quote, a CR or an LF is put in double quotes, its quotes doubled. NULL is an empty
-    // field, an empty text "".
+    // field, an empty text "" (and a lone NULL, for an empty line would be no record).
     Csv,
     // A header line, then one line a row ending in LF, fields separated by tabs; a tab, CR,
     // LF or backslash inside a value is written \t, \r, \n or \\, and NULL is \N.
