@@ -244,7 +244,7 @@ protected:
                 } else if (type == SQL_FLOAT || type == SQL_REAL || type == SQL_DOUBLE || type == SQL_NUMERIC
                            || type == SQL_DECIMAL || type == SQL_INTEGER) {
                     ASSERT_TRUE(value.isDouble());
-                    EXPECT_EQ(value.toDouble(), std::stod(*want));
+                    EXPECT_EQ(value.toDouble(), std::strtod(want->c_str(), nullptr));
                 } else {
                     EXPECT_EQ(value.toString().toStdString(), *want);
                 }
@@ -311,18 +311,20 @@ TEST_P(RunValues, MariadbExportsAndCopiesTheDriversValues)
     ORRELIN_REQUIRE_MARIADB();
     ConnectMariaDb();
     OdbcSession setup(QStringLiteral("DSN=RunMaria"));
-    ASSERT_TRUE(setup.Exec(QStringLiteral("DROP TABLE IF EXISTS run_values")));
+    // One table for each fetch path: the two run at once.
+    const QString table = GetParam() ? QStringLiteral("run_values_rowsets") : QStringLiteral("run_values_cells");
+    ASSERT_TRUE(setup.Exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table)));
     ASSERT_TRUE(setup.Exec(QStringLiteral(
-        "CREATE TABLE run_values(id INT, t500 TEXT, t10m LONGTEXT, n DECIMAL(38,20), f FLOAT, d DOUBLE, b BIT(1), "
-        "bin VARBINARY(16), e VARCHAR(8))")));
+        "CREATE TABLE %1(id INT, t500 TEXT, t10m LONGTEXT, n DECIMAL(38,20), f FLOAT, d DOUBLE, b BIT(1), "
+        "bin VARBINARY(16), e VARCHAR(8))").arg(table)));
     ASSERT_TRUE(setup.Exec(QStringLiteral(
-        "INSERT INTO run_values VALUES(1, CONCAT('a,b\"c', CHAR(9), 'd', CHAR(10), 'e', CHAR(13), CHAR(10), "
+        "INSERT INTO %1 VALUES(1, CONCAT('a,b\"c', CHAR(9), 'd', CHAR(10), 'e', CHAR(13), CHAR(10), "
         "'\xC3\xBC\xE6\x97\xA5\xF0\x9F\x98\x80', REPEAT('x', 481)), REPEAT('y', 10000000), "
         "12345678901234567.12345678901234567890, 1.5, 1e308, 1, x'00ff10', ''),"
         "(2, '', NULL, -0.125, -0.0, 2.675, 0, x'', NULL),"
-        "(3, NULL, NULL, NULL, NULL, 2.2250738585072014e-308, NULL, NULL, 'x')")));
-    ExpectKeptValues(QStringLiteral("RunMaria"), QStringLiteral("SELECT * FROM run_values ORDER BY id"));
-    setup.Exec(QStringLiteral("DROP TABLE run_values"));
+        "(3, NULL, NULL, NULL, NULL, 2.2250738585072014e-308, NULL, NULL, 'x')").arg(table)));
+    ExpectKeptValues(QStringLiteral("RunMaria"), QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    setup.Exec(QStringLiteral("DROP TABLE %1").arg(table));
 }
 
 ORRELIN_BOTH_FETCH_PATHS(RunValues);
