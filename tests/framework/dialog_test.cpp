@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -219,4 +223,93 @@ TEST(DialogStaticTest, NotifyingStaticsTakeTheirClicksOthersLetPressesThrough)
     EXPECT_EQ(dialog.m_nOtherCommands, 0);
     // Only the presses on the controls without the notify style reached the dialog.
     EXPECT_EQ(dialog.m_presses, (QList<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton}));
+}
+
+namespace {
+
+constexpr UINT kChoiceTemplate = 952;
+
+const QString kChoiceTable = QStringLiteral(
+    "template\t952\tChoice\t160\t70\tMS Sans Serif\t8\tpopup,caption\n"
+    "checkbox\t1043\tWhole Word Only\t7\t7\t90\t10\ttabstop\n"
+    "radiobutton\t1040\tUp\t7\t24\t40\t10\tgroup,tabstop\n"
+    "radiobutton\t1041\tDown\t50\t24\t40\t10\t\n"
+    "pushbutton\t1\tOK\t103\t7\t50\t14\tdefault,group,tabstop\n");
+
+// Counts the click notifications of its check box and radio buttons.
+class ChoiceDialog final : public CDialog {
+public:
+    ChoiceDialog() : CDialog(kChoiceTemplate)
+    {
+        for (int id : {1040, 1041, 1043})
+            MapCommand(static_cast<UINT>(id), [this, id] { ++clicks[id]; });
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 1043, m_nWhole); }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        qobject_cast<QAbstractButton*>(GetDlgItem(1041))->setChecked(true);  // the program's own
+        return TRUE;
+    }
+    int m_nWhole = 1;
+    QMap<int, int> clicks;
+};
+
+void Toggle(QWidget* button)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+}  // namespace
+
+// A check or radio button changed by the mouse, a key or an assistive tool's Toggle action
+// tells the dialog once, as a click; the radio button turned off by its neighbour and the
+// program's own setting while the dialog starts tell nothing.
+TEST_F(DialogTest, CheckAndRadioButtonsTellEveryChangeAsAClick)
+{
+    CDialogTemplate::Register(kChoiceTemplate, kChoiceTable);
+    CDialogAnswerer answerer;
+    ChoiceDialog dialog;
+    QList<QMap<int, int>> seen;
+    answerer.answers += [&seen](CDialog& d) {
+        auto& choice = static_cast<ChoiceDialog&>(d);
+        auto* whole = qobject_cast<QAbstractButton*>(d.GetDlgItem(1043));
+        auto* up = qobject_cast<QAbstractButton*>(d.GetDlgItem(1040));
+        auto* down = qobject_cast<QAbstractButton*>(d.GetDlgItem(1041));
+        seen += choice.clicks;  // after the start: nothing
+        Toggle(up);
+        EXPECT_TRUE(up->isChecked());
+        EXPECT_FALSE(down->isChecked());
+        seen += choice.clicks;
+        Toggle(whole);
+        EXPECT_FALSE(whole->isChecked());
+        seen += choice.clicks;
+        QTest::mouseClick(down, Qt::LeftButton);
+        EXPECT_TRUE(down->isChecked());
+        seen += choice.clicks;
+        QTest::mouseClick(down, Qt::LeftButton);  // already on: still a click
+        seen += choice.clicks;
+        whole->setFocus();
+        QTest::keyClick(whole, Qt::Key_Space);
+        EXPECT_TRUE(whole->isChecked());
+        seen += choice.clicks;
+        Button(d, IDOK)->click();
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    using Clicks = QMap<int, int>;
+    const QList<Clicks> expected = {
+        Clicks{},
+        Clicks{{1040, 1}},
+        Clicks{{1040, 1}, {1043, 1}},
+        Clicks{{1040, 1}, {1041, 1}, {1043, 1}},
+        Clicks{{1040, 1}, {1041, 2}, {1043, 1}},
+        Clicks{{1040, 1}, {1041, 2}, {1043, 2}},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(dialog.m_nWhole, 1);
+    CDialogTemplate::Register(kChoiceTemplate, QString());
 }

@@ -9,9 +9,12 @@
 #include "framework/winapp.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -25,6 +28,18 @@ void Reporting(Body&& body)
         e.ReportError();
     }
 }
+
+// Counts a change of the controls that the program makes itself.
+class ProgramChange {
+public:
+    explicit ProgramChange(int& depth) : m_depth(depth) { ++m_depth; }
+    ~ProgramChange() { --m_depth; }
+    ProgramChange(const ProgramChange&) = delete;
+    ProgramChange& operator=(const ProgramChange&) = delete;
+
+private:
+    int& m_depth;
+};
 
 }  // namespace
 
@@ -65,9 +80,29 @@ bool CDialog::Build()
             else
                 OnChildButton(id);
         });
+        if (button->isCheckable())
+            NotifyChangesAsClicks(button, id);
     }
     m_bBuilt = true;
     return true;
+}
+
+void CDialog::NotifyChangesAsClicks(QAbstractButton* button, int id)
+{
+    // A check or radio button changed other than by a click (the accessible Toggle action
+    // calls toggle(), which emits no click) tells the dialog as a click does. A click
+    // changes the button between its press and its release and is told by `clicked`; a
+    // radio button turned off because another of its group came on is not told, nor a
+    // change the program makes while the dialog initialises or exchanges its data.
+    const auto pressed = std::make_shared<bool>(false);
+    connect(button, &QAbstractButton::pressed, this, [pressed] { *pressed = true; });
+    connect(button, &QAbstractButton::released, this, [pressed] { *pressed = false; });
+    const bool radio = button->autoExclusive() || (button->group() != nullptr && button->group()->exclusive());
+    connect(button, &QAbstractButton::toggled, this, [this, pressed, radio, id](bool checked) {
+        if (*pressed || m_nProgramChanges > 0 || (radio && !checked))
+            return;
+        OnChildButton(id);
+    });
 }
 
 int CDialog::DoModal()
@@ -79,7 +114,10 @@ int CDialog::DoModal()
         return IDCANCEL;
     m_bEnded = false;
     setResult(0);
-    OnInitDialog();
+    {
+        const ProgramChange change(m_nProgramChanges);
+        OnInitDialog();
+    }
     if (m_bEnded)
         return m_nResult;
     if (answerer != nullptr) {
@@ -123,6 +161,7 @@ void CDialog::EndDialog(int result)
 
 BOOL CDialog::UpdateData(BOOL saveAndValidate)
 {
+    const ProgramChange change(m_nProgramChanges);
     return RunDataExchange(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 

@@ -5,13 +5,17 @@
 #include <QDialog>
 
 class CDataExchange;
+class QAbstractButton;
 
 // A modal dialog built from a dialog template. The controls are made once, on the first
 // DoModal, before OnInitDialog; they live as long as the dialog object. The buttons with
 // the ids IDOK (1) and IDCANCEL (2) call OnOK and OnCancel (so do Return on the default
 // button, Escape and closing the window); every other button's click, and the click
 // notification of a static control with the notify style, is routed as a command with the
-// control's id to the dialog's own command map.
+// control's id to the dialog's own command map. A check box changed, or a radio button
+// turned on, by any means (mouse, keys, an assistive tool's Toggle action) is routed as its
+// click is, unless the program itself changes it while the dialog initialises or exchanges
+// its data.
 class CDialog : public QDialog, public CCmdTarget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CDialog)
@@ -49,9 +53,11 @@ protected:
 
 private:
     bool Build();
+    void NotifyChangesAsClicks(QAbstractButton* button, int id);
 
     UINT m_nTemplateId;
     bool m_bBuilt = false;
     bool m_bEnded = false;
     int m_nResult = 0;
+    int m_nProgramChanges = 0;  // while OnInitDialog or a data exchange runs
 };
