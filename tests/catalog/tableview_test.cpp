@@ -53,6 +53,27 @@ TEST_F(TableView, TablesListOfSqlite)
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
+// The frame restored from an icon shows its views again (a show with a status): the
+// list keeps what it showed and is not filled anew, which would lose the user's place.
+TEST_F(TableView, TheFrameComingBackFromAnIconRefillsNothing)
+{
+    StartSqlite(kSql);
+    frame->show();
+    Click(int(ID_TABLES));
+    ASSERT_TRUE(tableView->isVisible());
+    CListCtrl& list = TableList();
+    const int marker = list.InsertItem(list.GetItemCount(), QStringLiteral("marker"));
+    ASSERT_GE(marker, 0);
+    list.EndAppend();
+    const QStringList before = Rows();
+    frame->setWindowState(Qt::WindowMinimized);
+    frame->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(tableView->isVisible());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(list.GetItemText(marker, 0), "marker");
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
 TEST_F(TableView, ColumnsListOfSqlite)
 {
     StartSqlite(kSql);
