@@ -9,11 +9,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMap>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -312,4 +316,57 @@ TEST_F(DialogTest, CheckAndRadioButtonsTellEveryChangeAsAClick)
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(dialog.m_nWhole, 1);
     CDialogTemplate::Register(kChoiceTemplate, QString());
+}
+
+// A dialog larger than the screen fits it: a little too large, it is drawn smaller with
+// every control in view; far too large to be read so, it scrolls, and the button that takes
+// the focus comes into view and can be clicked.
+TEST_F(DialogTest, DialogLargerThanTheScreenFitsItWithItsButtonsReachable)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const CDialogTemplate probe = CDialogTemplate::Parse(QStringLiteral("template\t953\tBig\t4\t8\tMS Sans Serif\t8\t\n"));
+    const QSize unit = probe.SizeInPixels();  // one base unit each way
+    // A little too large: 1.15 screens wide at the template's own size.
+    const int wide = screen.width() * 115 / 100 * 4 / unit.width();
+    const int tall = screen.height() * 8 / unit.height();
+    const struct {
+        const char* name;
+        int w, h;
+        bool scrolled;
+    } cases[] = {{"a little too large", wide, tall / 2, false}, {"far too large", wide * 4, tall * 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialogTemplate::Register(953, QStringLiteral("template\t953\tBig\t%1\t%2\tMS Sans Serif\t8\tpopup,caption\n"
+                                                      "static\t-1\tTop left\t7\t7\t60\t8\t\n"
+                                                      "pushbutton\t1\tOK\t%3\t%4\t50\t14\tdefault,tabstop\n")
+                                           .arg(c.w)
+                                           .arg(c.h)
+                                           .arg(c.w - 57)
+                                           .arg(c.h - 21));
+        CDialogAnswerer answerer;
+        CDialog dialog(953);
+        bool checked = false;
+        answerer.answers += [&](CDialog& d) {
+            EXPECT_LE(d.width(), screen.width());
+            EXPECT_LE(d.height(), screen.height());
+            QPushButton* ok = Button(d, IDOK);
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(d.findChild<QScrollArea*>() != nullptr, c.scrolled);
+            if (c.scrolled) {
+                QApplication::setActiveWindow(&d);
+                ok->setFocus(Qt::TabFocusReason);
+                EXPECT_EQ(d.font().pointSize(), 8);  // its own size, not unreadably small
+            } else {
+                EXPECT_LT(d.font().pointSizeF(), 8.0);
+            }
+            const QRect onDialog(ok->mapTo(&d, QPoint(0, 0)), ok->size());
+            EXPECT_TRUE(d.rect().contains(onDialog)) << onDialog.x() << "," << onDialog.y();
+            EXPECT_EQ(ok->visibleRegion().boundingRect(), ok->rect());
+            checked = true;
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(checked);
+    }
+    CDialogTemplate::Register(953, QString());
 }

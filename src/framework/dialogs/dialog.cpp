@@ -9,11 +9,17 @@
 #include "framework/winapp.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,6 +47,9 @@ private:
     int& m_depth;
 };
 
+// Below this size a dialog is scrolled rather than made smaller.
+constexpr qreal kMinFitPoints = 6.0;
+
 }  // namespace
 
 CDialog::CDialog(UINT templateId, QWidget* parent)
@@ -61,8 +70,37 @@ bool CDialog::Build()
         return false;
     }
     setWindowTitle(form.caption);
-    const QList<QWidget*> controls = form.Build(this);
-    setFixedSize(form.SizeInPixels());
+    // A dialog larger than the screen (a large font, a scaled screen) is made smaller to fit;
+    // one that would be unreadable so is scrolled instead, every control within reach.
+    const QSize room = RoomOnScreen();
+    FitTemplate(form, room);
+    const QSize size = form.SizeInPixels();
+    QWidget* holder = this;
+    if (size.width() > room.width() || size.height() > room.height()) {
+        auto* area = new QScrollArea(this);
+        area->setObjectName(QStringLiteral("dialogScroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        holder = new QWidget;
+        holder->setFixedSize(size);
+        area->setWidget(holder);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(area);
+        setFont(form.Font());
+    }
+    const QList<QWidget*> controls = form.Build(holder);
+    if (holder == this) {
+        setFixedSize(size);
+    } else {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        setFixedSize(std::min(size.width() + bar, room.width()), std::min(size.height() + bar, room.height()));
+        // The control that takes the focus is scrolled into view.
+        auto* area = findChild<QScrollArea*>(QStringLiteral("dialogScroll"));
+        connect(qApp, &QApplication::focusChanged, area, [area, holder](QWidget*, QWidget* now) {
+            if (now != nullptr && holder->isAncestorOf(now))
+                area->ensureWidgetVisible(now);
+        });
+    }
     for (QWidget* control : controls) {
         auto* button = qobject_cast<QAbstractButton*>(control);
         const int id = GetDlgCtrlId(control);
@@ -103,6 +141,41 @@ void CDialog::NotifyChangesAsClicks(QAbstractButton* button, int id)
             return;
         OnChildButton(id);
     });
+}
+
+QSize CDialog::RoomOnScreen() const
+{
+    const QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : this;
+    QScreen* screen = anchor->screen();
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager's frame is not known before the first show: room for a title bar
+    // and borders.
+    const int title = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this),
+                               fontMetrics().height() + 4);
+    const QSize available = screen->availableGeometry().size();
+    return QSize(std::max(1, available.width() - title / 2), std::max(1, available.height() - 2 * title));
+}
+
+void CDialog::FitTemplate(CDialogTemplate& form, const QSize& room)
+{
+    // Text metrics do not scale exactly with the points: a few steps find the size.
+    for (int step = 0; step < 6; ++step) {
+        const QSize size = form.SizeInPixels();
+        if (size.width() <= room.width() && size.height() <= room.height())
+            return;
+        const qreal share = std::min(qreal(room.width()) / size.width(), qreal(room.height()) / size.height());
+        const qreal scale = form.scale * share * 0.98;
+        if (scale * form.pointSize < kMinFitPoints) {
+            form.scale = 1.0;  // scrolled at its own size instead
+            return;
+        }
+        form.scale = scale;
+    }
+    if (form.SizeInPixels().width() > room.width() || form.SizeInPixels().height() > room.height())
+        form.scale = 1.0;
 }
 
 int CDialog::DoModal()

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class CDataExchange;
+class CDialogTemplate;
 class QAbstractButton;
 
 // A modal dialog built from a dialog template. The controls are made once, on the first
@@ -53,6 +54,11 @@ protected:
 
 private:
     bool Build();
+    // The room the screen leaves for the dialog's own area.
+    QSize RoomOnScreen() const;
+    // Makes the template's font smaller until the dialog fits `room`, unless that would
+    // take it below a readable size (the template then keeps its size).
+    static void FitTemplate(CDialogTemplate& form, const QSize& room);
     void NotifyChangesAsClicks(QAbstractButton* button, int id);
 
     UINT m_nTemplateId;
