@@ -3,6 +3,7 @@
 #include "framework/afxres.h"
 #include "framework/cmdui.h"
 #include "framework/commandlineinfo.h"
+#include "framework/controls/popupaccessible.h"
 #include "framework/doctemplate.h"
 #include "framework/document.h"
 #include "framework/framewnd.h"
@@ -182,6 +183,9 @@ CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
     m_arguments = args.mid(1);
     // Until SetRegistryKey names the company, the profile is kept under the title alone.
     m_pProfile = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_pszAppName);
+
+    // Context menus reach assistive tools as the menu bar's menus do.
+    CPopupAccessible::Install();
 
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](UINT id) { OnOpenRecentFile(id); });
