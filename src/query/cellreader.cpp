@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
 
 using CellText::CellKind;
 using CellText::Failed;
@@ -16,7 +19,65 @@ namespace {
 // Pieces of a long value are read this large at least.
 constexpr size_t kPieceSize = size_t(64) << 10;
 
+std::string DriverInfo(SQLHDBC connection, SQLUSMALLINT what)
+{
+    char text[256] = {};
+    SQLSMALLINT length = 0;
+    if (Failed(SQLGetInfo(connection, what, text, sizeof text, &length)))
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+// The text the driver gives for the one byte 'A' (0x41) in a binary column, from the
+// first of these statements that the data source takes and answers with a binary column.
+CellKind TryBinaryForm(SQLHDBC connection)
+{
+    static const char* const kStatements[] = {"SELECT X'41'", "SELECT CAST('A' AS bytea)",
+                                              "SELECT CAST('A' AS VARBINARY(1))"};
+    for (const char* sql : kStatements) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (Failed(SQLAllocHandle(SQL_HANDLE_STMT, connection, &stmt)))
+            return CellKind::Text;
+        SQLSMALLINT type = 0;
+        char text[16] = {};
+        SQLLEN indicator = 0;
+        const bool ok = !Failed(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS))
+                        && !Failed(SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr))
+                        && (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY)
+                        && !Failed(SQLFetch(stmt))
+                        && !Failed(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator));
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (!ok)
+            continue;
+        const std::string_view got(text, strnlen(text, sizeof text));
+        if (got == "41")
+            return CellKind::BinaryHex;
+        if (got == "X'41'" || got == "x'41'")
+            return CellKind::BinaryLiteral;
+        if (got == "A")
+            return CellKind::BinaryRaw;
+        return CellKind::Text;
+    }
+    return CellKind::Text;
+}
+
 }  // namespace
+
+CellKind CellReader::BinaryForm(SQLHDBC connection)
+{
+    static std::mutex mutex;
+    static std::map<std::string, CellKind> known;
+    const std::string driver = DriverInfo(connection, SQL_DRIVER_NAME) + '\n' + DriverInfo(connection, SQL_DRIVER_VER);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(driver);
+    if (found != known.end())
+        return found->second;
+    // Kept only once found out: a failure may be the data source's for now.
+    const CellKind form = TryBinaryForm(connection);
+    if (form != CellKind::Text)
+        known.emplace(driver, form);
+    return form;
+}
 
 void CellReader::Read(SQLUSMALLINT column, CellKind kind, CListModel& list)
 {

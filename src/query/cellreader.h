@@ -22,6 +22,10 @@ public:
     // of `size` bytes gave (returning `rc`), read in pieces and stored whole as the cell.
     void ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, CListModel& list);
 
+    // The form in which the driver of `connection` gives a binary value as text (tried
+    // once for each driver); Text when that could not be found out.
+    static CellText::CellKind BinaryForm(SQLHDBC connection);
+
 private:
     void ReadText(SQLUSMALLINT column, CListModel& list);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <system_error>
 
 namespace CellText {
@@ -59,6 +60,42 @@ public:
             return {Type::Text, text};
         return {Type::Number, Shortest(value, scratch)};
     }
+};
+
+// A binary value's bytes in hexadecimal, from the form the driver gave it in.
+class BinaryCodec final : public TextCodec {
+public:
+    explicit BinaryCodec(CellKind form) : m_form(form) {}
+    Value Kept(std::string_view stored, char* scratch) const override
+    {
+        if (stored.empty())
+            return {};
+        std::string_view text = KeptText(stored);
+        // Made in a buffer of the longest value so far, in capitals whatever the driver's.
+        thread_local std::string hex;
+        if (m_form != CellKind::BinaryRaw) {
+            if (m_form == CellKind::BinaryLiteral && text.size() >= 3 && (text[0] == 'X' || text[0] == 'x')
+                && text[1] == '\'' && text.back() == '\'')
+                text = text.substr(2, text.size() - 3);
+            hex.assign(text);
+            for (char& c : hex)
+                c = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+            return {Type::Text, hex};
+        }
+        // The bytes themselves: twice as long in hexadecimal.
+        static const char kHex[] = "0123456789ABCDEF";
+        hex.resize(2 * text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            hex[2 * i] = kHex[b >> 4];
+            hex[2 * i + 1] = kHex[b & 15];
+        }
+        (void)scratch;
+        return {Type::Text, hex};
+    }
+
+private:
+    CellKind m_form;
 };
 
 class DecimalCodec final : public CCellCodec {
@@ -176,7 +213,16 @@ const CCellCodec* CodecFor(CellKind kind)
     static const DoubleCodec floating;
     static const IntegerCodec integer;
     static const BitCodec bit;
+    static const BinaryCodec binaryHex(CellKind::BinaryHex);
+    static const BinaryCodec binaryLiteral(CellKind::BinaryLiteral);
+    static const BinaryCodec binaryRaw(CellKind::BinaryRaw);
     switch (kind) {
+    case CellKind::BinaryHex:
+        return &binaryHex;
+    case CellKind::BinaryLiteral:
+        return &binaryLiteral;
+    case CellKind::BinaryRaw:
+        return &binaryRaw;
     case CellKind::Bit:
         return &bit;
     case CellKind::Double:

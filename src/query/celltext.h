@@ -27,7 +27,12 @@ constexpr SQLLEN kCellSize = 150;
 //  Bit: "0" or "1"; shown "No" or "Yes".
 // A kept text is stored with a lead byte 0xFF when it is empty or begins with that byte, so
 // that no stored bytes at all stand for NULL.
-enum class CellKind { Text, Bit, Double, Decimal, Integer, UnsignedInteger, FloatText, IntegerText };
+//  BinaryHex, BinaryLiteral, BinaryRaw: a binary value as the driver gives it as text (its
+//      bytes in hexadecimal, as a literal X'...', or the bytes themselves), shown as Text
+//      is; what leaves the program is the bytes in hexadecimal.
+enum class CellKind {
+    Text, Bit, Double, Decimal, Integer, UnsignedInteger, FloatText, IntegerText, BinaryHex, BinaryLiteral, BinaryRaw
+};
 
 CellKind KindOf(int typeCode);
 
@@ -38,7 +43,8 @@ const CCellCodec* CodecFor(CellKind kind);
 inline bool IsText(CellKind kind)
 {
     return kind == CellKind::Text || kind == CellKind::Decimal || kind == CellKind::FloatText
-           || kind == CellKind::IntegerText;
+           || kind == CellKind::IntegerText || kind == CellKind::BinaryHex || kind == CellKind::BinaryLiteral
+           || kind == CellKind::BinaryRaw;
 }
 
 constexpr size_t kIntegerSize = 16;  // "%d" of a 32-bit value is at most 11

@@ -388,6 +388,8 @@ void COrrelinView::RunQuery(const char* statement)
             kinds[k] = CellText::KindOf(typeCode);
             if (kinds[k] == CellText::CellKind::Integer && unsignedColumns[k])
                 kinds[k] = CellText::CellKind::UnsignedInteger;
+            if (typeCode == SQL_BINARY || typeCode == SQL_VARBINARY || typeCode == SQL_LONGVARBINARY)
+                kinds[k] = CellReader::BinaryForm(m_hdbc);
             textColumns = textColumns || CellText::IsText(kinds[k]);
             m_listResults->Model()->SetColumnCodec(k - 1, CellText::CodecFor(kinds[k]));
         }

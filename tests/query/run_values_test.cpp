@@ -66,6 +66,28 @@ Table BareFetch(const QString& dataSource, const QString& sql, std::vector<SQLSM
                                                          : Cell(std::string(out, std::to_chars(out, out + 64, value).ptr)));
                 continue;
             }
+            if (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY) {
+                // The bytes, in hexadecimal.
+                std::string hex;
+                unsigned char bytes[4096];
+                SQLRETURN rc;
+                bool null = false;
+                do {
+                    rc = SQLGetData(stmt, k, SQL_C_BINARY, bytes, sizeof bytes, &indicator);
+                    null = indicator == SQL_NULL_DATA;
+                    if (!SQL_SUCCEEDED(rc) || null)
+                        break;
+                    const size_t got = indicator >= 0 && indicator <= SQLLEN(sizeof bytes) ? size_t(indicator)
+                                                                                           : sizeof bytes;
+                    for (size_t i = 0; i < got; ++i) {
+                        static const char kHex[] = "0123456789ABCDEF";
+                        hex.push_back(kHex[bytes[i] >> 4]);
+                        hex.push_back(kHex[bytes[i] & 15]);
+                    }
+                } while (rc == SQL_SUCCESS_WITH_INFO);
+                row.push_back(null ? Cell() : Cell(hex));
+                continue;
+            }
             std::string value;
             char piece[4096];
             SQLRETURN rc;
