@@ -406,7 +406,8 @@ void COrrelinView::RunQuery(const char* statement)
             CellReader reader(stmt.Get());
             RowsetReader block(stmt.Get());
             const bool bound = g_bRowArrayFetch
-                               && block.Bind(kinds, !textColumns || RowsetReader::RereadsAtRow(m_hdbc));
+                               && block.Bind(kinds, textColumns ? RowsetReader::LongTextsOf(m_hdbc)
+                                                                : RowsetReader::LongTexts::AtRow);
             // Each row becomes one list item, its cells written straight into the list's
             // storage by the worker; this thread shows the rows as they arrive.
             const auto perCell = [&] {

@@ -54,6 +54,19 @@ bool TryRereadAtRow(SQLHDBC connection)
 
 }  // namespace
 
+RowsetReader::LongTexts RowsetReader::LongTextsOf(SQLHDBC connection)
+{
+    if (RereadsAtRow(connection))
+        return LongTexts::AtRow;
+    // A bound column read again: the driver gives it from its start.
+    constexpr SQLUINTEGER kNeeded = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND;
+    SQLUINTEGER extensions = 0;
+    if (!Failed(SQLGetInfo(connection, SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr))
+        && (extensions & kNeeded) == kNeeded)
+        return LongTexts::OneRow;
+    return LongTexts::Unreadable;
+}
+
 bool RowsetReader::RereadsAtRow(SQLHDBC connection)
 {
     static std::mutex mutex;
@@ -75,7 +88,9 @@ void RowsetReader::RereadText(size_t row, size_t column, CListModel& list)
     const auto k = static_cast<SQLUSMALLINT>(column);
     char head[CellText::kCellSize];
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLSetPos(m_hStmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+    SQLRETURN rc = m_bPositioned
+                       ? SQLSetPos(m_hStmt, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)
+                       : SQL_SUCCESS;
     if (!Failed(rc))
         rc = SQLGetData(m_hStmt, k, SQL_C_CHAR, head, CellText::kCellSize, &indicator);
     if (Failed(rc) || indicator == SQL_NULL_DATA) {
@@ -92,7 +107,7 @@ void RowsetReader::RereadText(size_t row, size_t column, CListModel& list)
     m_reader.ReadRest(k, head, strnlen(head, CellText::kCellSize - 1), rc, list);
 }
 
-bool RowsetReader::Bind(const std::vector<CellKind>& kinds, bool rereads)
+bool RowsetReader::Bind(const std::vector<CellKind>& kinds, LongTexts longTexts)
 {
     const size_t columns = kinds.size() - 1;
     size_t rowBytes = 0;
@@ -115,7 +130,7 @@ bool RowsetReader::Bind(const std::vector<CellKind>& kinds, bool rereads)
             c.size = static_cast<size_t>(CellText::kCellSize);
             break;
         default:
-            if (!rereads)
+            if (longTexts == LongTexts::Unreadable)
                 return false;  // a longer value could not be read whole
             c.type = SQL_C_CHAR;
             c.size = static_cast<size_t>(CellText::kCellSize);
@@ -123,20 +138,32 @@ bool RowsetReader::Bind(const std::vector<CellKind>& kinds, bool rereads)
         }
         rowBytes += c.size + sizeof(SQLLEN);
     }
-    const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
-    if (columns == 0 || rows < 2)
+    if (columns == 0)
         return false;
-    if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
-        || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
-        SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-        return false;
+    // Rowsets of one row where a long text could not be read again at its row: the bound
+    // buffers still save a call for every cell.
+    bool oneRow = false;
+    for (size_t k = 1; k <= columns; ++k)
+        oneRow = oneRow || (longTexts == LongTexts::OneRow && CellText::IsText(kinds[k]));
+    if (oneRow) {
+        m_nRows = 1;
+    } else {
+        const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
+        if (rows < 2)
+            return false;
+        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            return false;
+        }
+        m_bArraySet = true;
+        // A driver may have taken a smaller size.
+        SQLULEN taken = 0;
+        if (Failed(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken < 2 || taken > rows)
+            return Refused();
+        m_nRows = taken;
+        m_bPositioned = true;
     }
-    m_bArraySet = true;
-    // A driver may have taken a smaller size.
-    SQLULEN taken = 0;
-    if (Failed(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken < 2 || taken > rows)
-        return Refused();
-    m_nRows = taken;
     m_status.assign(m_nRows, SQL_ROW_NOROW);
     if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0))
         || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_nFetched, 0)))

@@ -15,8 +15,8 @@
 // Rows fetched a rowset at a time into bound buffers of the same C types and sizes as the
 // per-cell reads, each cell then stored exactly as CellReader stores it. Kept to a few MB
 // of buffers whatever the number of columns. A text longer than its buffer is read whole
-// again at its row (SQLSetPos, then SQLGetData in pieces): only where the driver does that
-// right, which RereadsAtRow finds out.
+// again with SQLGetData in pieces: at its row of the rowset (SQLSetPos) where the driver
+// does that right, else from rowsets of one row (see LongTextsOf).
 class RowsetReader final {
 public:
     static constexpr size_t kBufferBytes = size_t(4) << 20;
@@ -29,14 +29,16 @@ public:
     RowsetReader(const RowsetReader&) = delete;
     RowsetReader& operator=(const RowsetReader&) = delete;
 
-    // Whether the driver of `connection` reads a bound column of a given row of a rowset
-    // with SQLGetData (tried once for each driver, on a statement of its own).
-    static bool RereadsAtRow(SQLHDBC connection);
+    // How a text longer than its buffer can be read whole: at its row of a rowset, in a
+    // rowset of one row (a bound column read again with SQLGetData), or not at all.
+    enum class LongTexts { AtRow, OneRow, Unreadable };
+    // Found out once for each driver, the first on a statement of its own.
+    static LongTexts LongTextsOf(SQLHDBC connection);
 
     // Binds the columns for rowsets; false when the driver refuses a row array or a
-    // column, or a text column's value may not fit its buffer and `rereads` is false
+    // column, or a text column may need to be read whole and `longTexts` is Unreadable
     // (then the statement is as before).
-    bool Bind(const std::vector<CellText::CellKind>& kinds, bool rereads);
+    bool Bind(const std::vector<CellText::CellKind>& kinds, LongTexts longTexts);
 
     // Fetches the next rowset: the code of SQLFetch; Rows() of them were fetched.
     SQLRETURN Fetch()
@@ -103,6 +105,9 @@ private:
         std::vector<SQLLEN> indicators;
     };
 
+    // Whether the driver of `connection` reads a bound column of a given row of a rowset
+    // with SQLGetData (tried on a statement of its own).
+    static bool RereadsAtRow(SQLHDBC connection);
     void RereadText(size_t row, size_t column, CListModel& list);
     bool Refused();
     void Unbind();
@@ -115,4 +120,5 @@ private:
     SQLULEN m_nFetched = 0;
     bool m_bArraySet = false;
     bool m_bBound = false;
+    bool m_bPositioned = false;  // rowsets of several rows: a reread positions first
 };
