@@ -1,0 +1,76 @@
+#include "query/cancelgate.h"
+
+#include <system_error>
+
+CancelGate::~CancelGate()
+{
+    Finish();
+}
+
+void CancelGate::Arm(SQLHSTMT statement)
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_hStmt = statement;
+}
+
+bool CancelGate::Enter()
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_bCancelled.load())
+        return false;
+    m_bInCall = true;
+    return true;
+}
+
+bool CancelGate::Leave()
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_bInCall = false;
+    return m_bCancelled.load();
+}
+
+void CancelGate::Cancel()
+{
+    m_bCancelled.store(true);
+    Ask();
+}
+
+void CancelGate::Repeat()
+{
+    if (!m_bCancelled.load() || m_nRepeats >= kMaxRepeats)
+        return;
+    ++m_nRepeats;
+    Ask();
+}
+
+void CancelGate::Ask()
+{
+    if (m_bAsking.load())
+        return;  // the last request is still on its way
+    if (m_asker.joinable())
+        m_asker.join();
+    m_bAsking.store(true);
+    const auto ask = [this] {
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            if (m_bInCall && !m_bFinished && m_hStmt != SQL_NULL_HSTMT)
+                SQLCancel(m_hStmt);
+        }
+        m_bAsking.store(false);
+    };
+    try {
+        m_asker = std::thread(ask);
+    } catch (const std::system_error&) {
+        ask();  // no thread to be had: asked from here, the window waiting
+    }
+}
+
+void CancelGate::Finish()
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        m_bFinished = true;
+    }
+    if (m_asker.joinable())
+        m_asker.join();
+}
