@@ -15,6 +15,13 @@
 // no call running as SQLFreeStmt(SQL_CLOSE): the cursor is gone, and a read on it from the
 // worker at that moment would fail. So after a cancel the worker makes no driver call on
 // the statement at all, and a fetch that returns as the cancel comes is not read from.
+//
+// What the drivers make of it: SQLite's interrupts the statement at once (the fetch or
+// execute fails, "interrupted") and closes it; psqlODBC sends the server a cancel request
+// while the statement executes, with UseDeclareFetch=1 too (the first rows come with the
+// execute), but ignores one during a later fetch of the cursor, which then runs to its end;
+// MariaDB's kills the query on the server during the execute (its fetches read rows it
+// already holds). A driver set to Threading=3 takes SQLCancel only once the call is over.
 class CancelGate final {
 public:
     CancelGate() = default;
