@@ -1,5 +1,8 @@
 #include "query/cancelgate.h"
 
+#include <sqlext.h>
+
+#include <cstring>
 #include <system_error>
 
 CancelGate::~CancelGate()
@@ -7,9 +10,30 @@ CancelGate::~CancelGate()
     Finish();
 }
 
-void CancelGate::Arm(SQLHSTMT statement)
+namespace {
+
+// The drivers whose cancel is the connection's and closes the statement it is given.
+bool InterruptsTheConnection(SQLHDBC hdbc)
 {
+    char name[64] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &length);
+    return (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && std::strcmp(name, "SQLite") == 0;
+}
+
+}  // namespace
+
+void CancelGate::Arm(SQLHDBC hdbc, SQLHSTMT statement)
+{
+    SQLHSTMT spare = SQL_NULL_HSTMT;
+    if (InterruptsTheConnection(hdbc)) {
+        const SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, hdbc, &spare);
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+            spare = SQL_NULL_HSTMT;  // no cancel then, rather than one that may crash
+        statement = spare;
+    }
     const std::lock_guard<std::mutex> hold(m_mutex);
+    m_hSpare = spare;
     m_hStmt = statement;
 }
 
@@ -73,4 +97,7 @@ void CancelGate::Finish()
     }
     if (m_asker.joinable())
         m_asker.join();
+    if (m_hSpare != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_hSpare);
+    m_hSpare = SQL_NULL_HSTMT;
 }

@@ -22,6 +22,11 @@
 // execute), but ignores one during a later fetch of the cursor, which then runs to its end;
 // MariaDB's kills the query on the server during the execute (its fetches read rows it
 // already holds). A driver set to Threading=3 takes SQLCancel only once the call is over.
+//
+// The SQLite driver's SQLCancel interrupts the connection and then closes the statement it
+// is given, with no lock against the fetch still running on it: both free the same rows.
+// Its interrupt being the connection's, it is given a spare statement of the connection
+// instead, which has nothing to close.
 class CancelGate final {
 public:
     CancelGate() = default;
@@ -29,8 +34,8 @@ public:
     CancelGate(const CancelGate&) = delete;
     CancelGate& operator=(const CancelGate&) = delete;
 
-    // The statement a cancel asks about, once it exists.
-    void Arm(SQLHSTMT statement);
+    // The statement a cancel asks about, once it exists, on the connection `hdbc`.
+    void Arm(SQLHDBC hdbc, SQLHSTMT statement);
 
     // Worker: a call is about to be made; false once cancelled (then it is not made).
     bool Enter();
@@ -54,7 +59,8 @@ private:
     static constexpr int kMaxRepeats = 25;
 
     std::mutex m_mutex;  // held over each SQLCancel: a call cannot end (and the worker read on) under it
-    SQLHSTMT m_hStmt = SQL_NULL_HSTMT;
+    SQLHSTMT m_hStmt = SQL_NULL_HSTMT;   // what SQLCancel is given: the statement or the spare
+    SQLHSTMT m_hSpare = SQL_NULL_HSTMT;
     bool m_bInCall = false;
     bool m_bFinished = false;
     std::atomic<bool> m_bCancelled{false};

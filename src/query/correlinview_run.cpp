@@ -251,7 +251,7 @@ void COrrelinView::RunQuery(const char* statement)
                        QString(), MB_OK);
             return;
         }
-        gate.Arm(stmt.Get());
+        gate.Arm(m_hdbc, stmt.Get());
 
         // An early look at the statement; it is never executed in this form.
         inWorker([&] {

@@ -149,6 +149,34 @@ INSTANTIATE_TEST_SUITE_P(Presses, SqliteCancel,
                                            SqliteCase{"Exit", Press::Exit, false}),
                          [](const ::testing::TestParamInfo<SqliteCase>& info) { return std::string(info.param.name); });
 
+// Rows arriving all the while: the cancel comes during one fetch or another, or between
+// them. The rows fetched before it stay listed and counted; several runs, for the cancel
+// to meet the driver at different points of its fetch.
+TEST_P(SqliteCancel, AFetchOfRowAfterRowStopsWithTheRowsSoFar)
+{
+    if (GetParam().press != Press::Escape)
+        GTEST_SKIP() << "one press is enough here";
+    ConnectSqlite(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"));
+    ShowFrame();
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 50000000) SELECT x FROM c");
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        pressed = false;
+        PressWhen(Press::Escape, [this] { return view->m_listResults->model()->rowCount() > 0; }, attempt * 7);
+        Run(sql);
+        ASSERT_TRUE(pressed);
+        const QList<QStringList> rows = Rows();
+        ASSERT_FALSE(rows.isEmpty());
+        ASSERT_LT(rows.size(), 50000000);
+        EXPECT_TRUE(Messages().startsWith(QStringLiteral("Cancelled after %1 rows.").arg(rows.size())))
+            << Messages().toStdString();
+        EXPECT_EQ(RowCount(), QString::number(rows.size()));
+        EXPECT_EQ(rows.back(), QStringList{QString::number(rows.size())});
+    }
+    ExpectConnectionServes();
+}
+
 // --- PostgreSQL and MariaDB: the work is in the execute --------------------------------------
 
 struct ServerCase {

@@ -116,9 +116,10 @@ TEST_P(RunCancel, AFetchInFlightStopsAndTheRowsSoFarStay)
     When([this] { return ShownRows() == 499; }, [this] { GetParam().press(this); });
     Run(QString::fromLatin1(kThousand));
 
-    // The fetch in flight is asked to stop: the driver closes the cursor on the cancel and
-    // the row it was fetching is not read, nor is its "no more rows" taken for the end.
-    EXPECT_EQ(Messages(), QStringLiteral("Cancelled after 499 rows."));
+    // The fetch in flight is asked to stop: the driver interrupts it, and the row it was
+    // fetching is not listed.
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Cancelled after 499 rows.\n"))) << Messages().toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("interrupted"))) << Messages().toStdString();
     EXPECT_EQ(RowCount(), QStringLiteral("499"));
     EXPECT_EQ(ColumnCount(), QStringLiteral("1"));
     const QList<QStringList> rows = Rows();
@@ -126,6 +127,11 @@ TEST_P(RunCancel, AFetchInFlightStopsAndTheRowsSoFarStay)
     EXPECT_EQ(rows.front(), QStringList{"1"});
     EXPECT_EQ(rows.back(), QStringList{"499"});
     EXPECT_EQ(BoxTexts(), QStringList());
+
+    // The interrupt was that run's: the next one is whole.
+    Run(QStringLiteral("SELECT 'after'"));
+    EXPECT_EQ(Rows(), QList<QStringList>{{"after"}});
+    EXPECT_EQ(Messages(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +183,7 @@ TEST_F(RunResponsive, ExitDuringARunCancelsItThenAsksToSave)
     Run(QString::fromLatin1(kThousand));
 
     EXPECT_EQ(boxesDuringRun, QStringList());  // the run ends before anything is asked
-    EXPECT_EQ(Messages(), QStringLiteral("Cancelled after 499 rows."));
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Cancelled after 499 rows.\n"))) << Messages().toStdString();
     EXPECT_EQ(RowCount(), QStringLiteral("499"));
     EXPECT_TRUE(WaitUntil([this] { return !frame->isVisible(); }));
     EXPECT_EQ(BoxTexts(), QStringList{"Save changes to Untitled?"});
