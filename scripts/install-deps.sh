@@ -30,6 +30,8 @@ deb_packages=(
     debhelper dpkg-dev fakeroot lintian
     # The checks of the desktop entry and of the AppStream metainfo.
     desktop-file-utils appstream
+    # The scalable icon drawn, to compare with the 48x48 one.
+    librsvg2-bin
 )
 test_packages=(
     googletest libgtest-dev libsqlite3-dev

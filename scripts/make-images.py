@@ -406,7 +406,7 @@ def icon_svg():
     </linearGradient>
   </defs>
   <rect width="{s}" height="{s}" rx="{radius}" ry="{radius}" fill="url(#shade)"/>
-  <polyline points="{points}" fill="none" stroke="{hex_colour(colour)}" stroke-width="{stroke}"/>
+  <polygon points="{points}" fill="none" stroke="{hex_colour(colour)}" stroke-width="{stroke}" stroke-linejoin="round"/>
 </svg>
 """
 

@@ -105,9 +105,9 @@ def check_package(source_dir, deb):
 def check_unpacked_files(source_dir, root):
     share = os.path.join(root, "usr/share")
     valid = run(["desktop-file-validate", os.path.join(share, "applications/orrelin.desktop")])
-    check(valid.returncode == 0 and not valid.stdout.strip(), "desktop-file-validate passes" + valid.stdout)
+    check(valid.returncode == 0 and not valid.stdout.strip(), "desktop-file-validate passes " + valid.stdout.strip())
     meta = run(["appstreamcli", "validate", "--no-net", os.path.join(share, "metainfo/io.github.orrelin.Orrelin.metainfo.xml")])
-    check(meta.returncode == 0, "appstreamcli validate --no-net passes\n" + meta.stdout)
+    check(meta.returncode == 0, "appstreamcli validate --no-net passes" + ("" if meta.returncode == 0 else "\n" + meta.stdout))
     text = open(os.path.join(share, "metainfo/io.github.orrelin.Orrelin.metainfo.xml"), encoding="utf-8").read()
     version = project_version(source_dir)
     check(f'<release version="{version}"' in text and "docs/main-window.png</image>" in text
@@ -118,6 +118,15 @@ def check_unpacked_files(source_dir, root):
         same = open(os.path.join(share, installed), "rb").read() == \
             open(os.path.join(source_dir, "res/desktop", own), "rb").read()
         check(same, f"{installed} is the program's own res/desktop/{own}")
+    # The scalable icon is the 48x48 one's drawing: drawn at that size they differ only at the edges.
+    drawn = os.path.join(root, "drawn.png")
+    rsvg = run(["rsvg-convert", "-w", "48", "-h", "48", "-o", drawn,
+                os.path.join(share, "icons/hicolor/scalable/apps/orrelin.svg")])
+    compare = run(["compare", "-metric", "RMSE", drawn, os.path.join(share, "icons/hicolor/48x48/apps/orrelin.png"),
+                   "null:"])
+    difference = re.search(r"\(([0-9.e-]+)\)", compare.stderr)
+    check(rsvg.returncode == 0 and difference is not None and float(difference.group(1)) < 0.03,
+          "the scalable icon draws as the 48x48 one: " + rsvg.stderr + compare.stderr)
     service = open(os.path.join(share, "dbus-1/services/Orrelin.Document.service"), encoding="utf-8").read()
     check('\nExec="/usr/bin/orrelin" /Automation\n' in service, "the activation file starts the installed program")
 
