@@ -6,6 +6,7 @@
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
+#include "freshmemory.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 #include "responsivebench.h"
@@ -34,6 +35,7 @@
 namespace {
 
 const char kDsn[] = "OrrelinBench";
+constexpr int kMemoryReadings = 3;
 
 struct Size {
     const char* label;
@@ -73,6 +75,8 @@ double FindSeconds(COrrelinDoc* doc, CListCtrl* list, CMessageRecorder& recorder
 
 int main(int argc, char** argv)
 {
+    if (IsFreshMemoryRun(argc, argv))
+        return FreshMemoryMain(argc, argv);
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orrelin-bench-XXXXXX"));
     if (!folder.isValid())
         Fail(QStringLiteral("cannot make a temporary folder"));
@@ -114,7 +118,6 @@ int main(int argc, char** argv)
             Fail(QStringLiteral("bare loop: %1 (%2 rows)").arg(bare.error).arg(bare.rows));
 
         view->m_listResults->DeleteAllItems();
-        const long long before = ResidentBytes();
         const std::unique_ptr<char[]> statement(DuplicateString(sql));
         QElapsedTimer timer;
         timer.start();
@@ -123,7 +126,6 @@ int main(int argc, char** argv)
         // The list's first layout and paint, once the event loop gets to it.
         QApplication::processEvents();
         const double shown = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        const long long after = ResidentBytes();
         if (view->m_staticRows->text() != QString::number(size.rows) || !recorder.boxes.isEmpty())
             Fail(QStringLiteral("the run listed %1 rows (boxes: %2)").arg(view->m_staticRows->text())
                      .arg(recorder.boxes.size()));
@@ -136,7 +138,11 @@ int main(int argc, char** argv)
 
         const double find = FindSeconds(host.Document(), view->m_listResults, recorder);
 
-        const double memory = static_cast<double>(after - before);
+        // Memory in a process of its own, from its first run.
+        const FreshMemory fresh = MeasureFreshMemory(QString::fromLatin1(kDsn), sql, kMemoryReadings);
+        if (fresh.resident < 0 || fresh.text != text)
+            Fail(QStringLiteral("the memory reading's run failed"));
+        const double memory = static_cast<double>(fresh.resident);
         std::printf("%s rows: bare %.3f s, run %.3f s (%.3f s until painted), isql %.3f s\n", size.label,
                     bare.seconds, run, shown, isql);
         std::printf("%s rows: list holds %.1f MB for %.1f MB of text\n", size.label, memory / 1e6,

@@ -76,6 +76,36 @@ TEST(NameQuoting, PlainNamesStayBareOthersAreDelimited)
     }
 }
 
+// The connection's own answers choose the delimiters: a data source without quoted names
+// (its quote character empty or a blank) and a bracket dialect get brackets, any other its
+// quote character.
+TEST(NameQuoting, TheDriversAnswersChooseTheDelimiters)
+{
+    OdbcFixture::InstallDrivers();
+    const QString database = OdbcFixture::MakeSqliteDatabase(QStringLiteral("CREATE TABLE t(a);"));
+    ASSERT_FALSE(database.isEmpty());
+    const struct {
+        const char* rules;
+        const char* spelled;
+    } cases[] = {
+        {"", "[Order Details]"},  // SQLite's own answers
+        {"FaultDbmsName=Other;FaultQuoteChar=\"", "\"Order Details\""},
+        {"FaultDbmsName=Other;FaultQuoteChar=`", "`Order Details`"},
+        {"FaultDbmsName=Other;FaultQuoteChar={ }", "[Order Details]"},
+        {"FaultDbmsName=Other;FaultQuoteChar=", "[Order Details]"},
+        {"FaultDbmsName=Other;FaultQuoteChar=[", "[Order Details]"},
+        {"FaultDbmsName=Microsoft SQL Server;FaultQuoteChar=\"", "[Order Details]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        OdbcSession session(QStringLiteral("DRIVER={%1};Database=%2;NoCreat=1;%3")
+                                .arg(QLatin1String(OdbcFixture::FAULT_DRIVER), database, QLatin1String(c.rules)));
+        ASSERT_TRUE(session.IsOpen());
+        EXPECT_EQ(CNameQuoting::ForConnection(session.Handle()).Quote(QStringLiteral("Order Details")),
+                  QString::fromUtf8(c.spelled));
+    }
+}
+
 TEST(NameQuoting, StatementThatDoesNotFitIsNotWrittenPastTheBuffer)
 {
     constexpr std::size_t kSize = 256;
