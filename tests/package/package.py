@@ -166,7 +166,7 @@ def about_box_finds_its_logo(session, app):
     texts = [c.name for c in alert] if alert is not None else []
     check(shown is not None and alert is None, "the about box opens and finds its logo" + " ".join(texts))
     about = find(app, "dialog", "About Orrelin")
-    if about is not None:
+    if about is not None and alert is None:
         session.run(["xdotool", "key", "Return"])
         check(wait_for(lambda: find(app, "dialog", "About Orrelin") is None), "Return closes it")
 
