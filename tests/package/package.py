@@ -7,8 +7,9 @@ runs, with a HOME of its own; then, where the machine allows it, installed and r
 
 The unpacked package runs in a mount namespace of its own in which its usr/ lies over /usr, so
 that every file is where the package puts it (the activation file names /usr/bin/orrelin) while
-the system's own /usr stays untouched. Installing needs root and no package "orrelin" there
-already; the test otherwise says why it leaves that part out."""
+the system's own /usr stays untouched. Installing (apt-get install of the file, then apt-get
+remove) needs root and no package "orrelin" there already; the test otherwise says why it leaves
+that part out."""
 
 import os
 import re
@@ -94,7 +95,8 @@ def check_package(source_dir, deb):
     recommends = {d.strip() for d in fields["Recommends"].split(",")}
     check(recommends == RECOMMENDS, f"it recommends the three databases' drivers and xdg-utils: {fields['Recommends']}")
     files = package_files(deb)
-    check(files == FILES, "its files are the program's and no others; differing: " + ", ".join(sorted(files ^ FILES)))
+    check(files == FILES, "its files are the program's and no others"
+          + ("" if files == FILES else "; differing: " + ", ".join(sorted(files ^ FILES))))
 
     lintian = run(["lintian", "--fail-on", "error,warning", "--display-level", ">=warning", deb])
     reported = [line for line in lintian.stdout.splitlines() if re.match(r"^[EW]: ", line)]
@@ -270,14 +272,18 @@ def installable():
 def check_install(deb):
     why = installable()
     if why:
-        print(f"skip dpkg -i and dpkg -r: {why}", flush=True)
+        print(f"skip installing and removing it: {why}", flush=True)
         return
     files = package_files(deb)
-    installed = run(["dpkg", "-i", deb])
+    # apt waits for the package database while another installation holds it; every dependency
+    # is here already, so it fetches nothing.
+    apt = ["apt-get", "-y", "-q", "--no-install-recommends", "-o", "DPkg::Lock::Timeout=300"]
+    installed = run(apt + ["install", os.path.abspath(deb)], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
     home = tempfile.mkdtemp(prefix="orrelin-package-")
     session = Session(home)
     try:
-        if not check(installed.returncode == 0, "dpkg -i installs it " + installed.stdout + installed.stderr):
+        if not check(installed.returncode == 0,
+                     "it installs" + ("" if installed.returncode == 0 else "\n" + installed.stdout + installed.stderr)):
             return
         session.start()
         import pyatspi
@@ -295,8 +301,8 @@ def check_install(deb):
         session.stop()
         shutil.rmtree(home, ignore_errors=True)
         if installed.returncode == 0 or "orrelin" in run(["dpkg-query", "-W", "orrelin"]).stdout:
-            removed = run(["dpkg", "-r", "orrelin"])
-            check(removed.returncode == 0, "dpkg -r removes it " + removed.stderr)
+            removed = run(apt + ["remove", "orrelin"], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+            check(removed.returncode == 0, "it is removed " + removed.stderr)
             left = sorted(f for f in files if os.path.lexists("/" + f))
             left += [d for d in ("/usr/share/orrelin", "/usr/share/doc/orrelin") if os.path.lexists(d)]
             check(not left, "no file of the package is left: " + ", ".join(left))
