@@ -129,6 +129,12 @@ def check_unpacked_files(source_dir, root):
     difference = re.search(r"\(([0-9.e-]+)\)", compare.stderr)
     check(rsvg.returncode == 0 and difference is not None and float(difference.group(1)) < 0.03,
           "the scalable icon draws as the 48x48 one: " + rsvg.stderr + compare.stderr)
+    # The one version: the program's own, the package's and the manual page's.
+    shown = run([os.path.join(root, "usr/bin/orrelin"), "--version"],
+                env=dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=root)).stdout
+    manual = run(["sh", "-c", f"zcat '{share}/man/man1/orrelin.1.gz' | head -n 1"]).stdout
+    check(version in shown.split() and f'"Orrelin {version}"' in manual,
+          f"the program and its manual page say the version {version}: {shown.strip()}; {manual.strip()}")
     service = open(os.path.join(share, "dbus-1/services/Orrelin.Document.service"), encoding="utf-8").read()
     check('\nExec="/usr/bin/orrelin" /Automation\n' in service, "the activation file starts the installed program")
 
