@@ -278,8 +278,16 @@ void COrrelinView::OnAddDataSource()
         const bool connected = !IsOdbcFailure(rc);
         if (connected)
             temporary.SetConnected();
+        // The data source chosen or made there becomes the view's, selected and connected.
+        const QString chosen = connected ? OdbcConnectString::Value(OdbcText::FromBuffer(
+                                               reinterpret_cast<const char*>(out), kAddOutSize), QStringLiteral("DSN"))
+                                         : QString();
+        if (!chosen.isEmpty())
+            m_strDataSource = chosen;
         // A source made in the dialog is written even when its test connection fails.
         if (connected || ListIsStale())
             FillDataSourceList();
+        if (!chosen.isEmpty())
+            ConnectAndLoadTables();
     });
 }
