@@ -35,7 +35,7 @@ const QStringList kInstallKeys = {
 
 const char kPasswordHint[] =
     "Left empty, Orrelin's login dialog asks for it when connecting. With \"Store in odbc.ini\" on, "
-    "Save writes it into odbc.ini in clear text, readable by anyone who can read that file.";
+    "Save stores it in clear text in odbc.ini, readable by anyone who can read that file.";
 
 constexpr int kFromFileRole = Qt::UserRole + 1;
 
