@@ -189,6 +189,14 @@ bool NamesDataSource(const QString& connect)
 
 }  // namespace OdbcConnectString
 
+bool IsCredentialRecord(const QString& sqlState, const QString& text)
+{
+    return sqlState == u"28000"
+           || (sqlState == u"08001"
+               && (text.contains(QStringLiteral("password authentication failed"), Qt::CaseInsensitive)
+                   || text.contains(QStringLiteral("no password supplied"), Qt::CaseInsensitive)));
+}
+
 bool IsCredentialFailure(SQLSMALLINT handleType, SQLHANDLE handle, QString* failureText)
 {
     for (SQLSMALLINT record = 1;; ++record) {
@@ -202,11 +210,7 @@ bool IsCredentialFailure(SQLSMALLINT handleType, SQLHANDLE handle, QString* fail
             return false;
         const QString sqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
         const QString text = QString::fromUtf8(reinterpret_cast<const char*>(message));
-        const bool refused = sqlState == u"28000"
-                             || (sqlState == u"08001"
-                                 && (text.contains(QStringLiteral("password authentication failed"), Qt::CaseInsensitive)
-                                     || text.contains(QStringLiteral("no password supplied"), Qt::CaseInsensitive)));
-        if (refused) {
+        if (IsCredentialRecord(sqlState, text)) {
             if (failureText != nullptr)
                 *failureText = text;
             return true;

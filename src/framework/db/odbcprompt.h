@@ -64,6 +64,8 @@ QString Without(const QString& connect, const QStringList& keys);
 bool NamesDataSource(const QString& connect);
 }  // namespace OdbcConnectString
 
+// Whether one diagnostic record says the credentials were missing or refused.
+bool IsCredentialRecord(const QString& sqlState, const QString& text);
 // Whether the diagnostics on the handle say the credentials were missing or refused.
 // `failureText` receives the message of the record that says so.
 bool IsCredentialFailure(SQLSMALLINT handleType, SQLHANDLE handle, QString* failureText = nullptr);
