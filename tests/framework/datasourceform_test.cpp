@@ -15,7 +15,6 @@
 #include "framework/messageservice.h"
 
 #include "support/odbcfixture.h"
-#include "support/odbcsession.h"
 #include "support/scratchmount.h"
 #include "support/testenv.h"
 #include "support/waituntil.h"
@@ -716,27 +715,24 @@ TEST_F(DataSourceFormTest, TestBracesValuesTheConnectionStringWouldOtherwiseSpli
 {
     ORRELIN_REQUIRE_PG();
     const PgServer pg = Pg();
-    // A role whose password holds what ends or opens a value.
-    const QString role = UniqueName("braced");
-    const QString password = "p;w}d{=x";
-    {
-        OdbcSession admin(PgConnectionString());
-        ASSERT_TRUE(admin.Exec("CREATE ROLE " + role + " LOGIN PASSWORD 'p;w}d{=x'"));
-    }
+    // Commands on connect that hold what ends or opens a value: split at the ';' or the
+    // '}', the driver would run half a statement and fail.
+    const QString settings = "SET application_name = 'a;b}c{d'";
     CDataSourceFormDialog form;
     m_answerer.answers += [&](CDialog& d) {
         ChooseDriver(d, PG_DRIVER);
         TypeInto(d, "Servername", pg.host);
         TypeInto(d, "Port", pg.port);
         TypeInto(d, "Database", pg.database);
-        TypeInto(d, "Username", role);
-        TypeInto(d, "Password", password);
+        TypeInto(d, "Username", pg.user);
+        TypeInto(d, "Password", pg.password);
+        TypeInto(d, "ConnSettings", settings);
         QString problem;
         const QString connect = AsForm(d).TestConnectString(&problem);
         EXPECT_EQ(problem, "");
         EXPECT_TRUE(connect.startsWith("DRIVER={" + QString(PG_DRIVER) + "};Servername=")) << connect.toStdString();
-        EXPECT_TRUE(connect.contains(";Password={p;w}}d{=x};")) << connect.toStdString();
-        EXPECT_EQ(OdbcConnectString::Value(connect, "Password"), password);
+        EXPECT_TRUE(connect.contains(";ConnSettings={SET application_name = 'a;b}}c{d'}")) << connect.toStdString();
+        EXPECT_EQ(OdbcConnectString::Value(connect, "ConnSettings"), settings);
         const QString outcome = RunTest(d);
         EXPECT_TRUE(outcome.startsWith("Connected to PostgreSQL")) << outcome.toStdString();
         // A line break is refused before any driver sees it.
@@ -745,8 +741,6 @@ TEST_F(DataSourceFormTest, TestBracesValuesTheConnectionStringWouldOtherwiseSpli
         Click(d, IDCANCEL);
     };
     EXPECT_EQ(form.DoModal(), IDCANCEL);
-    OdbcSession admin(PgConnectionString());
-    admin.Exec("DROP ROLE " + role);
 }
 
 TEST_F(DataSourceFormTest, SystemSourcesAreShownAndNeedTheSystemsRightsToChange)

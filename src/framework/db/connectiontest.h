@@ -1,14 +1,16 @@
 #pragma once
 
-#include <sql.h>
-
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-// One test connection of a connection string, made away from the window's thread, that
-// reports what a person needs to read: the DBMS's name and version when it connected,
-// every diagnostic record (state, native code, text) when it did not. The connection is
-// closed again at once. The password (`secret`) is blotted out of whatever is reported.
+class CConnectAttempt;
+
+// One test connection of a connection string, made on a thread of its own (CConnectAttempt)
+// so the window answers meanwhile, reported as a person reads it: the DBMS's name and version
+// when it connected, every diagnostic record (state, native code, text) when it did not. The
+// connection is closed again at once. The password (`secret`, and the string's own PWD or
+// Password) is blotted out of whatever is reported.
 class CConnectionTest final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CConnectionTest)
@@ -20,10 +22,8 @@ public:
     void Start(const QString& connect, const QString& secret = QString());
     // Gives up the test under way: Finished is not sent for it.
     void Stop();
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const;
 
-    static QString ConnectedText(SQLHDBC hdbc);
-    static QString FailureText(SQLSMALLINT handleType, SQLHANDLE handle);
     // `text` with every occurrence of `secret` replaced.
     static QString Blot(QString text, const QString& secret);
 
@@ -31,6 +31,8 @@ signals:
     void Finished(const QString& outcome, bool connected);
 
 private:
-    bool m_bRunning = false;
+    void OnFinished(CConnectAttempt* attempt);
+
+    QPointer<CConnectAttempt> m_pAttempt;
     QString m_strSecret;
 };
