@@ -193,6 +193,12 @@ BOOL COrrelinView::Connect(const QString& name)
         m_strConnect = QStringLiteral("odbc;")
                        + OdbcText::FromBuffer(reinterpret_cast<const char*>(out), kConnectOutSize);
         m_bConnected = TRUE;
+        // A data source chosen or made in the prompt (no name was given) is the view's now.
+        const QString chosen = OdbcConnectString::Value(m_strConnect.mid(5), QStringLiteral("DSN"));
+        if (!chosen.isEmpty() && !OdbcText::IsSameDataSourceName(chosen, name)) {
+            m_strDataSource = chosen;
+            FillDataSourceList();
+        }
         return TRUE;
     });
 }

@@ -224,6 +224,28 @@ TEST_F(ConnectionTest, FirstStartWithoutProfileTriesAnEmptyNameAndStaysDisconnec
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
 }
 
+TEST_F(ConnectionTest, FirstStartWithASourceChosenInThePromptListsAndSelectsIt)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    OdbcFixture::AddSqliteDataSource("other", db);
+    CDialogAnswerer answerer;
+    answerer.answers << [](CDialog& dialog) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_USER_SOURCES));
+        list->setCurrentItem(list->findItems("sample", Qt::MatchExactly).value(0));
+        dialog.OnOK();
+    };
+
+    StartView();
+
+    EXPECT_EQ(answerer.opened, QList<UINT>({CSelectDataSourceDialog::IDD}));
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_strDataSource, "sample");
+    EXPECT_EQ(DataSourceEntries(), QStringList({"other", "sample"}));
+    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_TRUE(TableEntries().contains("Customers")) << TableEntries().join("|").toStdString();
+}
+
 TEST_F(ConnectionTest, ConnectingTwiceLeavesOneOpenConnection)
 {
     const QString db = OdbcFixture::MakeSampleDatabase();

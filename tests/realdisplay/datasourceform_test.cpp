@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +82,15 @@ TEST(DataSourceFormOnScreen, TestOfAServerThatNeverAnswersKeepsTheWindowAnswerin
         const int index = drivers->findText(OdbcFixture::PG_DRIVER, Qt::MatchExactly);
         drivers->setCurrentIndex(index);
         emit drivers->activated(index);
+        // Tab goes from the driver through the settings in the form's order.
+        drivers->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == drivers; }));
+        for (const char* key : {"Description", "Servername", "Port", "Database", "Username", "Password"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), form.Editor(key)->Input()) << key;
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), form.Editor("Password")->StoreCheck());
         Type(form, "Servername", "127.0.0.1");
         Type(form, "Port", server.Port());
         Type(form, "Database", "orders");

@@ -105,12 +105,10 @@ BOOL CDataSourceFormDialog::OnInitDialog()
         m_pScroll->setGeometry(place->geometry());
         m_pScroll->setWidgetResizable(true);
         m_pScroll->setFrameShape(QFrame::StyledPanel);
+        // Tab goes from the driver into the settings themselves, not to the area around them.
+        m_pScroll->setFocusPolicy(Qt::NoFocus);
         place->hide();
         m_pScroll->show();
-        // In the tab order where the place is.
-        QWidget::setTabOrder(GetDlgItem(IDC_DRIVER), m_pScroll);
-        if (QWidget* test = GetDlgItem(IDC_TEST))
-            QWidget::setTabOrder(m_pScroll, test);
     }
 
     if (auto* drivers = qobject_cast<CComboBox*>(GetDlgItem(IDC_DRIVER))) {
@@ -288,6 +286,28 @@ void CDataSourceFormDialog::BuildSettings(const Attributes& values, bool fresh)
     });
 
     m_pScroll->setWidget(page);  // the old page goes
+
+    // The tab order: driver, each setting's controls in the form's order, the table and its
+    // buttons, then Test (the scroll area brings a control reached by Tab into view).
+    QWidget* previous = GetDlgItem(IDC_DRIVER);
+    auto chain = [&](QWidget* next) {
+        if (next == nullptr || next->focusPolicy() == Qt::NoFocus)
+            return;
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (CDsnFieldEditor* editor : m_editors) {
+        chain(editor->Input());
+        for (QWidget* extra : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (extra != editor->Input())
+                chain(extra);
+        }
+    }
+    chain(m_pOther);
+    chain(add);
+    chain(remove);
+    chain(GetDlgItem(IDC_TEST));
 }
 
 void CDataSourceFormDialog::AddOtherRow(const QString& key, const QString& value, bool fromFile)
