@@ -788,3 +788,58 @@ TEST_F(DataSourceFormTest, SystemSourcesAreShownAndNeedTheSystemsRightsToChange)
     EXPECT_FALSE(Store::Update(Store::Scope::System, "Shared", QString(), {}, {{"X", "1"}}).isEmpty());
     EXPECT_EQ(ReadFile(SystemIniPath()), before);
 }
+
+TEST_F(DataSourceFormTest, AStoredPasswordShowsHiddenAndUntickingStoreTakesItOut)
+{
+    AddSqliteDataSource("Keeps", m_database, Scope::User, {{"Password", "kept-secret"}});
+    CDataSourceFormDialog form;
+    form.SetDataSource(Store::Scope::User, "Keeps");
+    // The SQLite driver reads no password: one in its data source is one of the other settings.
+    m_answerer.answers += [](CDialog& d) {
+        QTableWidget* other = AsForm(d).OtherSettings();
+        ASSERT_EQ(other->rowCount(), 1);
+        EXPECT_EQ(other->item(0, 0)->text(), "Password");
+        Click(d, IDCANCEL);
+    };
+    EXPECT_EQ(form.DoModal(), IDCANCEL);
+
+    AddDataSource(Scope::User, "PgKeeps", PG_DRIVER,
+                  {{"Servername", "127.0.0.1"}, {"Port", "1"}, {"Username", "u"}, {"Password", "kept-secret"}});
+    CDataSourceFormDialog pg;
+    pg.SetDataSource(Store::Scope::User, "PgKeeps");
+    m_answerer.answers += [](CDialog& d) {
+        auto* password = qobject_cast<QLineEdit*>(Field(d, "Password")->Input());
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(Field(d, "Password")->StoreCheck()->isChecked());
+        // A port must be one.
+        TypeInto(d, "Port", "0");
+        Click(d, IDOK);
+        TypeInto(d, "Port", "5433");
+        Field(d, "Password")->StoreCheck()->click();
+        Click(d, IDOK);
+    };
+    EXPECT_EQ(pg.DoModal(), IDOK);
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_EQ(m_recorder.boxes.at(0).text, "Port must be a port number from 1 to 65535.");
+    EXPECT_EQ(Section(UserIniPath(), "PgKeeps"),
+              (QStringList{"Driver=" + QString(PG_DRIVER), "Servername=127.0.0.1", "Port=5433", "Username=u"}));
+}
+
+TEST_F(DataSourceFormTest, ASystemSourceNamedLikeAUserOneIsTheOneRemoved)
+{
+    AddSqliteDataSource("Twin", m_database, Scope::User);
+    AddSqliteDataSource("Twin", m_database, Scope::System, {{"Mine", "system"}});
+    m_answerer.answers += [](CDialog& d) {
+        Choose(d, Select::IDC_SYSTEM_SOURCES, "Twin");
+        Click(d, Select::IDC_REMOVE);
+        EXPECT_EQ(Items(d, Select::IDC_USER_SOURCES), QStringList{"Twin"});
+        EXPECT_TRUE(Items(d, Select::IDC_SYSTEM_SOURCES).isEmpty());
+        Click(d, IDCANCEL);
+    };
+    m_recorder.answers = {IDYES};
+    EXPECT_EQ(RunSelect(), SQL_NO_DATA);
+    ASSERT_EQ(m_recorder.boxes.size(), 1);
+    EXPECT_EQ(m_recorder.boxes.at(0).text, "Remove the data source \"Twin\"?");
+    EXPECT_EQ(DataSourceNames(Scope::User), QStringList{"Twin"});
+    EXPECT_TRUE(DataSourceNames(Scope::System).isEmpty());
+}

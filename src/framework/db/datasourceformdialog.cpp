@@ -338,6 +338,8 @@ CDataSourceFormDialog::Attributes CDataSourceFormDialog::Collect(bool forTest, Q
             attributes.append({key, value});
     };
     for (const CDsnFieldEditor* editor : m_editors) {
+        if (problem->isEmpty())
+            *problem = editor->Problem();
         const std::optional<QString> value = forTest ? editor->TestValue() : editor->Value();
         if (value)
             add(editor->Field().key, *value);

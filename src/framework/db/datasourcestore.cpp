@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 // unixODBC's own answer to where the system files are ($ODBCSYSINI, else its build's folder).
 extern "C" char* odbcinst_system_file_path(char* buffer);
 
@@ -117,6 +119,21 @@ QString CheckAttributes(const CDataSourceStore::Attributes& attributes)
         if (!problem.isEmpty())
             return problem;
     }
+    return QString();
+}
+
+bool ListedIn(CDataSourceStore::Scope scope, const QString& name)
+{
+    const QStringList names = CDataSourceStore::DataSources(scope);
+    return std::any_of(names.begin(), names.end(), [&](const QString& listed) { return SameKey(listed, name); });
+}
+
+// A name already in a file may hold what a new one may not, but never what would make
+// its section header another's.
+QString CheckExistingName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(u'[') || name.contains(u']') || HasControlCharacter(name))
+        return QStringLiteral("The data source name \"%1\" cannot be written safely.").arg(name);
     return QString();
 }
 
@@ -305,8 +322,7 @@ QString CDataSourceStore::Create(Scope scope, const QString& name, const QString
             }
         }
     }
-    Scope found = scope;
-    if (!Find(name, &found) || found != scope)
+    if (!ListedIn(scope, name))
         return QStringLiteral("The data source \"%1\" was written but the driver manager does not list it.").arg(name);
     return QString();
 }
@@ -314,9 +330,8 @@ QString CDataSourceStore::Create(Scope scope, const QString& name, const QString
 QString CDataSourceStore::Update(Scope scope, const QString& name, const QString& driver, const Attributes& before,
                                  const Attributes& after)
 {
-    QString problem = CheckName(name);
-    Scope found = scope;
-    if (problem.isEmpty() && (!Find(name, &found) || found != scope))
+    QString problem = CheckExistingName(name);
+    if (problem.isEmpty() && !ListedIn(scope, name))
         problem = QStringLiteral("There is no data source named \"%1\" any more.").arg(name);
     if (problem.isEmpty() && !driver.isEmpty() && !InstalledDrivers().contains(driver)
         && driver != Driver(scope, name))
@@ -353,8 +368,10 @@ QString CDataSourceStore::Update(Scope scope, const QString& name, const QString
 
 QString CDataSourceStore::Remove(Scope scope, const QString& name)
 {
-    Scope found = scope;
-    if (!Find(name, &found) || found != scope)
+    QString problem = CheckExistingName(name);
+    if (!problem.isEmpty())
+        return problem;
+    if (!ListedIn(scope, name))
         return QStringLiteral("There is no data source named \"%1\" any more.").arg(name);
     if (!IsWritable(scope))
         return scope == Scope::System ? SystemRightsMessage(name)

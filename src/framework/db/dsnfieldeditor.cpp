@@ -136,6 +136,15 @@ std::optional<QString> CDsnFieldEditor::TestValue() const
     return Value();
 }
 
+QString CDsnFieldEditor::Problem() const
+{
+    if (m_pLine == nullptr || m_pLine->text().isEmpty() || m_pLine->hasAcceptableInput())
+        return QString();
+    return m_field.kind == DsnField::Kind::Port
+               ? QStringLiteral("%1 must be a port number from 1 to 65535.").arg(m_field.label)
+               : QStringLiteral("%1 must be a whole number.").arg(m_field.label);
+}
+
 void CDsnFieldEditor::SetReadOnly(bool readOnly)
 {
     if (m_pLine != nullptr)

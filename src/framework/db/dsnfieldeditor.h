@@ -29,6 +29,8 @@ public:
     std::optional<QString> Value() const;
     // What a test connection uses: for a password, what is typed, stored or not.
     std::optional<QString> TestValue() const;
+    // "" when what is typed fits the kind (a port 1 to 65535, a whole number), else why not.
+    QString Problem() const;
     // The widget that takes the focus and the input (a line, check box or list).
     QWidget* Input() const { return m_pInput; }
     QCheckBox* StoreCheck() const { return m_pStore; }
