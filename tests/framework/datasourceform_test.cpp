@@ -14,6 +14,7 @@
 #include "framework/exceptions.h"
 #include "framework/messageservice.h"
 
+#include "support/loopbackport.h"
 #include "support/odbcfixture.h"
 #include "support/scratchmount.h"
 #include "support/testenv.h"
@@ -37,10 +38,6 @@
 #include <odbcinst.h>
 #include <sqlext.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -182,34 +179,6 @@ QString RunTest(CDialog& d)
     EXPECT_TRUE(WaitUntil([&] { return !AsForm(d).IsTesting(); }, 30000));
     return Outcome(d, Form::IDC_OUTCOME);
 }
-
-// A port on the loopback that is bound but does not listen: a server that is down.
-class ClosedPort final {
-public:
-    ClosedPort()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    QString Port() const { return QString::number(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // One connection through the driver manager to a data source by name, without prompting.
 bool DriverManagerConnects(const QString& dsn, QString* why = nullptr)
@@ -588,7 +557,7 @@ TEST_F(DataSourceFormTest, AStoredPasswordIsTheUsersChoiceAndAWrongOneShowsTheDr
 
 TEST_F(DataSourceFormTest, TestAgainstAServerThatIsDownShowsEveryRecord)
 {
-    const ClosedPort port;
+    const LoopbackPort port(LoopbackPort::Kind::Closed);
     CDataSourceFormDialog form;
     m_answerer.answers += [&port](CDialog& d) {
         ChooseDriver(d, PG_DRIVER);

@@ -15,6 +15,7 @@
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
+#include "support/loopbackport.h"
 #include "support/odbcfixture.h"
 #include "support/odbcsession.h"
 #include "support/pgscratchdatabase.h"
@@ -31,42 +32,18 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using OdbcFixture::Scope;
 
 namespace {
 
-// A loopback port that refuses connections: bound, so that no one else takes it, but
-// never listening.
+// A loopback port that refuses connections: a server that is down.
 class ClosedPort final {
 public:
-    ClosedPort()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    QString Port() const { return QString::number(m_port); }
+    QString Port() const { return m_port.Port(); }
 
 private:
-    int m_fd = -1;
-    int m_port = 0;
+    LoopbackPort m_port{LoopbackPort::Kind::Closed};
 };
 
 // A PostgreSQL data source whose server is down.

@@ -8,6 +8,7 @@
 #include "framework/db/dsnfieldeditor.h"
 #include "framework/dialogs/dialoganswerer.h"
 #include "framework/messageservice.h"
+#include "support/loopbackport.h"
 #include "support/odbcfixture.h"
 #include "support/waituntil.h"
 
@@ -20,40 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A loopback port that takes connections (the kernel completes them) and never says a word.
-class SilentServer final {
-public:
-    SilentServer()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 8) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~SilentServer()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-    QString Port() const { return QString::number(m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 void Type(CDataSourceFormDialog& form, const QString& key, const QString& text)
 {
@@ -70,7 +39,7 @@ TEST(DataSourceFormOnScreen, TestOfAServerThatNeverAnswersKeepsTheWindowAnswerin
     ORRELIN_REQUIRE_DISPLAY();
     OdbcFixture::RemoveAllDataSources();
     OdbcFixture::InstallDrivers();
-    const SilentServer server;
+    const LoopbackPort server(LoopbackPort::Kind::Silent);
     CMessageRecorder recorder;
     CDialogAnswerer answerer;
     answerer.cancelWhenUnanswered = false;
