@@ -1,5 +1,7 @@
 #include "support/viewfixture.h"
 
+#include "support/waituntil.h"
+
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
 #include "framework/framewnd.h"
@@ -68,6 +70,8 @@ void ViewFixture::StartView()
     CreateView();
     ASSERT_NE(view, nullptr);
     frame->InitialUpdateFrame(doc.get(), TRUE);
+    // The start's connection follows the window's showing, from the event loop.
+    ASSERT_TRUE(WaitUntil([this] { return !view->IsConnectPending(); }, 60000));
 }
 
 void ViewFixture::DestroyView()

@@ -27,6 +27,10 @@ class QWidget;
 //   SQL_NO_DATA; the diagnostics of the last refused attempt stay on the handle.
 // With SQL_DRIVER_NOPROMPT the call is SQLDriverConnect's.
 //
+// The steps are CConnectPrompts' (framework/db/connectprompts.h): a named data source with
+// no password in the string is tried first with the credentials kept for this session or in
+// the desktop's secret store, and what the login dialog takes is kept there once it connects.
+//
 // The output buffer is left empty ("") whenever the result is a failure. The user name and
 // password from the login dialog go only into the connection string, in braces with '}'
 // doubled, so that nothing typed there can add attributes; the password is never written
