@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QLayout>
+
 #include <functional>
 
 namespace {
@@ -27,6 +29,8 @@ protected:
         ConnectFault(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"),
                      {{"FaultFetchDelay", QStringLiteral("500,%1").arg(delayMs)}});
         frame->statusBar();
+        // The bar made after the window showed takes its place at once.
+        frame->layout()->activate();
         frame->show();
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
