@@ -19,6 +19,7 @@
 #include "support/waituntil.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -101,8 +102,11 @@ protected:
                            // The list of data sources takes no clicks while the attempt goes.
                            QTest::mouseClick(view->m_comboDataSources, Qt::LeftButton);
                            seen.comboLocked = !view->m_comboDataSources->view()->isVisible();
-                           if (byEscape)
+                           if (byEscape) {
+                               // The list's popup may have taken the window's activation with it.
+                               QApplication::setActiveWindow(frame);
                                QTest::keyClick(view->m_editQuery, Qt::Key_Escape);
+                           }
                            else if (QPushButton* button = CancelButton())
                                QTest::mouseClick(button, Qt::LeftButton);
                            seen.cancelled = true;

@@ -28,8 +28,8 @@ protected:
     {
         ConnectFault(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"),
                      {{"FaultFetchDelay", QStringLiteral("500,%1").arg(delayMs)}});
-        frame->statusBar();
-        // The bar made after the window showed takes its place at once.
+        // A bar made after the window showed is shown, and takes its place, at once.
+        frame->statusBar()->show();
         frame->layout()->activate();
         frame->show();
         frame->activateWindow();
