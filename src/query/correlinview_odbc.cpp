@@ -8,6 +8,7 @@
 #include "framework/messageservice.h"
 #include "framework/db/connectprompts.h"
 #include "framework/db/odbcprompt.h"
+#include "framework/controls/listctrl.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/framewnd.h"
 #include "query/odbctext.h"
@@ -306,17 +307,18 @@ void COrrelinView::RunAndReconnect(const char* statement)
 {
     m_bConnectionLost = false;
     RunQuery(statement);
-    while (std::exchange(m_bConnectionLost, false)) {
-        const QString question = QStringLiteral("The connection to %1 was lost.\n\nReconnect and run the statement again?")
-                                     .arg(m_strDataSource);
-        if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-        // The session's password: no dialog unless the server now refuses it.
-        ConnectAndLoadTables();
-        if (!m_bConnected)
-            return;
+    if (!std::exchange(m_bConnectionLost, false))
+        return;
+    const QString question = QStringLiteral("The connection to %1 was lost.\n\nReconnect and run the statement again?")
+                                 .arg(m_strDataSource);
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // With the session's password: no dialog unless the server now refuses it. Once only:
+    // a connection that is lost again at once is reported as it is.
+    ConnectAndLoadTables();
+    if (m_bConnected)
         RunQuery(statement);
-    }
+    m_bConnectionLost = false;
 }
 
 void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMALLINT handleType,
@@ -328,7 +330,10 @@ void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMAL
             return;
 
         const QString text = context + DiagnosticRecords(handleType, handle);
-        if (handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DBC)
+        // A run that lost the connection before it listed a row can simply be made again; one
+        // that broke off in the middle keeps what it listed, and the next run offers it.
+        const bool nothingListed = m_listResults == nullptr || m_listResults->GetItemCount() == 0;
+        if ((handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DBC) && nothingListed)
             m_bConnectionLost = m_bConnectionLost || SaysConnectionLost(handleType, handle);
         if (m_editMessages != nullptr)
             m_editMessages->SetWindowText(text);

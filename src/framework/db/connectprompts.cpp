@@ -100,26 +100,41 @@ bool CConnectPrompts::ChooseDataSource()
         return true;
     QString user;
     QString password;
-    bool kept = CSessionCredentials::Find(m_strDataSource, &user, &password);
-    if (!kept && m_bPrompting) {
-        kept = CSecretStore::Lookup(m_strDataSource, &user, &password);
-        m_bFromStore = kept;
-    }
-    if (kept) {
-        const QString given = OdbcConnectString::Value(m_strConnect, QStringLiteral("UID"));
-        m_strUser = given.isEmpty() ? user : given;
-        m_strPassword = password;
-        Wipe(m_strAttempt);
-        m_strAttempt = WithCredentials(m_strConnect, m_strUser, m_strPassword);
-    }
+    if (CSessionCredentials::Find(m_strDataSource, &user, &password))
+        UseKept(user, password);
     Wipe(password);
     return true;
+}
+
+void CConnectPrompts::UseKept(const QString& user, const QString& password)
+{
+    const QString given = OdbcConnectString::Value(m_strConnect, QStringLiteral("UID"));
+    m_strUser = given.isEmpty() ? user : given;
+    Wipe(m_strPassword);
+    m_strPassword = QString(password.constData(), password.size());
+    Wipe(m_strAttempt);
+    m_strAttempt = WithCredentials(m_strConnect, m_strUser, m_strPassword);
 }
 
 CConnectPrompts::Login CConnectPrompts::AskLogin(const QString& failure)
 {
     if (!m_bPrompting)
         return Login::NotAsked;
+    // The secret store is asked only once the credentials are needed, and once.
+    if (!m_bAskedStore && !m_bTyped && !m_strDataSource.isEmpty()) {
+        m_bAskedStore = true;
+        QString user;
+        QString password;
+        const bool found = CSecretStore::Lookup(m_strDataSource, &user, &password);
+        // A password the store holds that is the one just refused is not tried again.
+        if (found && password != m_strPassword) {
+            UseKept(user, password);
+            m_bFromStore = true;
+            Wipe(password);
+            return Login::Retry;
+        }
+        Wipe(password);
+    }
     const bool hadStored = !m_bTyped && !m_strPassword.isEmpty();
     CLoginDialog login(m_pOwner);
     login.m_strDataSource = DataSourceLabel(m_strConnect);
@@ -153,9 +168,11 @@ CConnectPrompts::Login CConnectPrompts::AskLogin(const QString& failure)
 
 void CConnectPrompts::Connected()
 {
-    if (!m_bTyped || m_strDataSource.isEmpty())
+    if ((!m_bTyped && !m_bFromStore) || m_strDataSource.isEmpty())
         return;
     CSessionCredentials::Remember(m_strDataSource, m_strUser, m_strPassword);
+    if (!m_bTyped)
+        return;  // the store's own, kept as it is
     if (m_bRemember)
         CSecretStore::Store(m_strDataSource, m_strUser, m_strPassword);
     else if (m_bOffered)

@@ -19,9 +19,9 @@ class QWidget;
 //     }
 //
 // Credentials: the first attempt on a named data source whose string gives no password
-// carries the user name and password kept for this session (CSessionCredentials), else
-// those the desktop's secret store keeps for it (CSecretStore). When an attempt is refused
-// for its credentials, the "Login" dialog asks (on the calling thread); what it takes is
+// carries the user name and password kept for this session (CSessionCredentials). When an
+// attempt is refused for its credentials, those the desktop's secret store keeps for the
+// source (CSecretStore) are tried once, then the "Login" dialog asks (on the calling thread); what it takes is
 // kept for the session once it connects, and in the secret store when "Remember password"
 // was checked (the check box shows only where there is a store; unchecked, the store's
 // password for the source is removed). The password is never written anywhere else; the
@@ -51,6 +51,8 @@ public:
     static QString DataSourceLabel(const QString& connect);
 
 private:
+    // The next attempt with kept credentials (the string's own UID wins).
+    void UseKept(const QString& user, const QString& password);
     // The string with UID (when not empty) and PWD in place of its own.
     static QString WithCredentials(const QString& connect, const QString& user, const QString& password);
 
@@ -62,7 +64,8 @@ private:
     QString m_strUser;
     QString m_strPassword;  // the credentials of the last attempt, when they are ours
     bool m_bTyped = false;  // they came from the login dialog
-    bool m_bFromStore = false;  // the first attempt's came from the secret store
+    bool m_bAskedStore = false;
+    bool m_bFromStore = false;  // the last attempt's came from the secret store
     bool m_bRemember = false;
     bool m_bOffered = false;  // the check box was shown
 };

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <functional>
@@ -52,6 +53,11 @@ class Service final {
 public:
     Service()
     {
+        // Only the desktop session's own bus: no bus is ever launched for the asking.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+            && (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+            return;
         GError* error = nullptr;
         m_pService = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr,
                                               &error);
