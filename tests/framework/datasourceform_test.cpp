@@ -10,6 +10,7 @@
 #include "framework/db/dsnfieldeditor.h"
 #include "framework/db/odbcprompt.h"
 #include "framework/db/selectdatasourcedialog.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/dialogs/dialoganswerer.h"
 #include "framework/exceptions.h"
 #include "framework/messageservice.h"
@@ -811,4 +812,29 @@ TEST_F(DataSourceFormTest, ASystemSourceNamedLikeAUserOneIsTheOneRemoved)
     EXPECT_EQ(m_recorder.boxes.at(0).text, "Remove the data source \"Twin\"?");
     EXPECT_EQ(DataSourceNames(Scope::User), QStringList{"Twin"});
     EXPECT_TRUE(DataSourceNames(Scope::System).isEmpty());
+}
+
+TEST_F(DataSourceFormTest, TestFromTheListUsesTheLoginOfTheSession)
+{
+    ORRELIN_REQUIRE_PG();
+    const PgServer pg = Pg();
+    AddPgDataSource("Orders");  // no password in the file
+    auto testOrders = [this] {
+        QString outcome;
+        m_answerer.answers += [&outcome](CDialog& d) {
+            Choose(d, Select::IDC_USER_SOURCES, "Orders");
+            Click(d, Select::IDC_TEST);
+            EXPECT_TRUE(WaitUntil([&] { return d.GetDlgItem(Select::IDC_TEST)->isEnabled(); }, 30000));
+            outcome = Outcome(d, Select::IDC_OUTCOME);
+            Click(d, IDCANCEL);
+        };
+        EXPECT_EQ(RunSelect(), SQL_NO_DATA);
+        return outcome;
+    };
+    const QString without = testOrders();
+    EXPECT_TRUE(without.contains("no password supplied")) << without.toStdString();
+    CSessionCredentials::Remember("Orders", pg.user, pg.password);
+    const QString with = testOrders();
+    CSessionCredentials::ForgetAll();
+    EXPECT_TRUE(with.startsWith("Connected to PostgreSQL ")) << with.toStdString();
 }

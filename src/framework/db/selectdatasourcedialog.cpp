@@ -3,6 +3,7 @@
 #include "common/guarded.h"
 #include "framework/db/datasourceformdialog.h"
 #include "framework/db/odbcprompt.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/messageservice.h"
 
 #include <sqlext.h>
@@ -199,6 +200,17 @@ void CSelectDataSourceDialog::OnTest()
     if (!Selected(&name, &scope) || m_test.IsRunning())
         return;
     ShowOutcome(QStringLiteral("Connecting to %1...").arg(name));
-    m_test.Start(QStringLiteral("DSN=") + OdbcConnectString::QuoteValue(name));
+    // With the login this session already gave for it, so that Test says what connecting would.
+    QString connect = QStringLiteral("DSN=") + OdbcConnectString::QuoteValue(name);
+    QString user;
+    QString password;
+    if (CSessionCredentials::Find(name, &user, &password)) {
+        if (!user.isEmpty())
+            connect += QStringLiteral(";UID=") + OdbcConnectString::QuoteValue(user);
+        connect += QStringLiteral(";PWD=") + OdbcConnectString::QuoteValue(password);
+    }
+    m_test.Start(connect, password);
+    connect.fill(u'\0');
+    password.fill(u'\0');
     UpdateButtons();
 }

@@ -14,8 +14,8 @@ class QListWidget;
 // lists, and beside them New... (a user data source made with the driver's form, which is
 // then the one chosen), Configure... and Remove for the selected one (a system one only
 // where this user may write its file; otherwise the form shows it read-only and Remove says
-// why not), and Test, which connects to it away from the window's thread and says how that
-// went below the lists. OK (or a double click) takes the selected name into m_strDataSource.
+// why not), and Test, which connects to it away from the window's thread (with the login this
+// session gave for it, if any) and says how that went below the lists. OK (or a double click) takes the selected name into m_strDataSource.
 class CSelectDataSourceDialog final : public CDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CSelectDataSourceDialog)
