@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <list>
@@ -151,11 +155,31 @@ WorkerThreads& Workers()
 // What the window's thread and the driver's thread share for one Start. The handles belong
 // here while the call goes on; whoever holds the last reference frees what is left.
 struct CConnectAttempt::Shared {
-    ~Shared() { CloseHandles(henv, hdbc, connected); }
+    Shared() : doneFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Shared()
+    {
+        CloseHandles(henv, hdbc, connected);
+        if (doneFd >= 0)
+            close(doneFd);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    void Signal() const
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(doneFd, &one, sizeof one);
+    }
+    void Clear() const
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(doneFd, &count, sizeof count);
+    }
 
+    // The worker's end is told to the window's thread through a descriptor its event loop
+    // watches: an ordering the thread checkers see, unlike one made inside Qt's event queue.
+    int doneFd;
     std::mutex mutex;
     bool abandoned = false;   // the window's side has let go: the worker tidies up alone
-    CConnectAttempt* owner = nullptr;
     SQLHENV henv = SQL_NULL_HENV;
     SQLHDBC hdbc = SQL_NULL_HDBC;
     bool connected = false;
@@ -170,13 +194,45 @@ CConnectAttempt::CConnectAttempt(QObject* parent) : QObject(parent)
 
 CConnectAttempt::~CConnectAttempt()
 {
+    Abandon();
+    ReleaseHandles();
+}
+
+void CConnectAttempt::Abandon()
+{
+    StopWatching();
     if (m_pShared) {
         const std::lock_guard<std::mutex> lock(m_pShared->mutex);
         m_pShared->abandoned = true;
-        m_pShared->owner = nullptr;
     }
     m_pShared.reset();
-    ReleaseHandles();
+}
+
+void CConnectAttempt::StopWatching()
+{
+    if (m_pNotifier != nullptr) {
+        m_pNotifier->setEnabled(false);
+        m_pNotifier->deleteLater();  // it may be the sender of the signal being handled
+        m_pNotifier = nullptr;
+    }
+}
+
+void CConnectAttempt::OnWorkerDone()
+{
+    if (!m_pShared)
+        return;
+    const std::shared_ptr<Shared> shared = std::move(m_pShared);
+    shared->Clear();
+    StopWatching();
+    {
+        const std::lock_guard<std::mutex> lock(shared->mutex);
+        m_henv = std::exchange(shared->henv, SQLHENV{});
+        m_hdbc = std::exchange(shared->hdbc, SQLHDBC{});
+        m_bConnected = std::exchange(shared->connected, false);
+        m_result = std::move(shared->result);
+        m_strCompleted = std::move(shared->completed);
+    }
+    emit finished();
 }
 
 bool CConnectAttempt::IsRunning() const
@@ -223,10 +279,19 @@ bool CConnectAttempt::Start(const QString& connect, SQLHENV henv, SQLHDBC hdbc)
     ++m_nGeneration;
 
     auto shared = std::make_shared<Shared>();
-    shared->owner = this;
     shared->henv = henv;
     shared->hdbc = hdbc;
+    if (shared->doneFd < 0) {
+        shared.reset();  // closes the handles
+        Result failed;
+        failed.outcome = Outcome::Failed;
+        failed.rc = SQL_ERROR;
+        Finish(failed);
+        return true;
+    }
     m_pShared = shared;
+    m_pNotifier = new QSocketNotifier(shared->doneFd, QSocketNotifier::Read, this);
+    QObject::connect(m_pNotifier, &QSocketNotifier::activated, this, &CConnectAttempt::OnWorkerDone);
 
     // The worker's own copy, overwritten once the driver has read it.
     QByteArray utf8 = connect.toUtf8();
@@ -274,26 +339,9 @@ bool CConnectAttempt::Start(const QString& connect, SQLHENV henv, SQLHDBC hdbc)
                 shared->connected = connected;
                 shared->result = std::move(r);
                 shared->completed = std::move(completed);
-                CConnectAttempt* owner = shared->owner;
-                // Posted while the window's side cannot let go; a posting whose receiver is
-                // destroyed first is dropped with it, and the last reference frees the handles.
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, shared] {
-                        if (owner->m_pShared != shared)
-                            return;  // cancelled meanwhile
-                        owner->m_pShared.reset();
-                        {
-                            const std::lock_guard<std::mutex> lock(shared->mutex);
-                            owner->m_henv = std::exchange(shared->henv, SQLHENV{});
-                            owner->m_hdbc = std::exchange(shared->hdbc, SQLHDBC{});
-                            owner->m_bConnected = std::exchange(shared->connected, false);
-                            owner->m_result = std::move(shared->result);
-                            owner->m_strCompleted = std::move(shared->completed);
-                        }
-                        emit owner->finished();
-                    },
-                    Qt::QueuedConnection);
+                // Said while the window's side cannot let go; it reads the result under the
+                // same lock, or lets go and leaves the handles to the last reference.
+                shared->Signal();
             }
         }
         WipeText(completed);
@@ -308,12 +356,7 @@ void CConnectAttempt::Cancel()
 {
     if (!IsRunning())
         return;
-    {
-        const std::lock_guard<std::mutex> lock(m_pShared->mutex);
-        m_pShared->abandoned = true;
-        m_pShared->owner = nullptr;
-    }
-    m_pShared.reset();
+    Abandon();
     ++m_nGeneration;
     Result cancelled;
     cancelled.outcome = Outcome::Cancelled;

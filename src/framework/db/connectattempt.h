@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QSocketNotifier;
+
 // One ODBC connection attempt made on a thread of its own, so that the window keeps
 // answering while a driver waits for its server. Use it from the window's thread:
 //
@@ -107,8 +109,12 @@ private:
     struct Shared;
     void Finish(Result result);
     void ReleaseHandles();
+    void OnWorkerDone();
+    void Abandon();
+    void StopWatching();
 
-    std::shared_ptr<Shared> m_pShared;
+    std::shared_ptr<Shared> m_pShared;  // while an attempt goes
+    QSocketNotifier* m_pNotifier = nullptr;  // watches its end
     Result m_result;
     SQLHENV m_henv = SQL_NULL_HENV;
     SQLHDBC m_hdbc = SQL_NULL_HDBC;
