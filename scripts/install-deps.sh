@@ -13,6 +13,7 @@ build_packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     unixodbc unixodbc-dev odbcinst
+    libsecret-1-dev
 )
 run_packages=(
     libsqliteodbc odbc-postgresql sqlite3
@@ -40,6 +41,8 @@ test_packages=(
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).
     mariadb-server-core mariadb-client-core odbc-mariadb
     xvfb xauth
+    # A private secret store on the tests' own session bus.
+    gnome-keyring
     # The end-to-end test: the accessibility bus and its Python bindings, key presses, screenshots.
     at-spi2-core python3-pyatspi xdotool imagemagick
     # The same walk through the program under memcheck.

@@ -206,7 +206,7 @@ void COrrelinView::OnRun()
         }
         // Not trimmed: blanks only are run, and the driver says what it makes of them.
         const std::unique_ptr<char[]> statement(DuplicateString(text));
-        RunQuery(statement.get());
+        RunAndReconnect(statement.get());
     });
 }
 
