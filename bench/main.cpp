@@ -6,6 +6,7 @@
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
+#include "cancelbench.h"
 #include "exactexport.h"
 #include "freshmemory.h"
 #include "isqlrun.h"
@@ -87,9 +88,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // "cancel" on the command line measures the cancel alone.
+    const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";
     // A row count on the command line runs that size alone (for profiling).
     std::vector<Size> sizes{{"100k", "rows100k", 100000}, {"1M", "rows1m", 1000000}};
-    if (argc > 1) {
+    if (cancelOnly) {
+        sizes.clear();
+    } else if (argc > 1) {
         const long long rows = QByteArray(argv[1]).toLongLong();
         if (rows <= 0)
             Fail(QStringLiteral("usage: orrelin_bench [rows]"));
@@ -97,6 +102,9 @@ int main(int argc, char** argv)
     }
     QElapsedTimer making;
     making.start();
+    QString madeError;
+    if (cancelOnly && !BenchData::MakeTable(database, QStringLiteral("unused"), 1, &madeError))
+        Fail(QStringLiteral("cannot make the database: %1").arg(madeError));
     for (const Size& size : sizes) {
         QString error;
         if (!BenchData::MakeTable(database, QString::fromLatin1(size.table), size.rows, &error))
@@ -167,44 +175,49 @@ int main(int argc, char** argv)
         std::printf("%s rows: export %.3f s for %.1f MB of CSV\n%s export/run %.3f\n", size.label, exported,
                     csvBytes / 1e6, size.label, exportRun);
     }
-    std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
-                exportRun);
-
-    // Exact values: decimals and floating values of every digit, empty texts beside NULLs,
-    // exported and read back with Python's csv module against a bare fetch.
-    {
-        const Size& size = sizes.back();
-        const QString sql = QStringLiteral("SELECT id, CAST(amount AS NUMERIC) AS amount, amount / 3.0 AS third, "
-                                           "CASE WHEN id % 7 = 0 THEN '' ELSE code END AS code, note, qty FROM %1")
-                                .arg(QString::fromLatin1(size.table));
-        const std::unique_ptr<char[]> statement(DuplicateString(sql));
-        QElapsedTimer timer;
-        timer.start();
-        view->RunQuery(statement.get());
-        QApplication::processEvents();
-        const double run = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        if (view->m_staticRows->text() != QString::number(size.rows) || !recorder.boxes.isEmpty())
-            Fail(QStringLiteral("the exact-values run listed %1 rows").arg(view->m_staticRows->text()));
-        const QString csv = folder.filePath(QStringLiteral("exact.csv"));
-        timer.restart();
-        if (!view->ExportResults(csv) || !recorder.boxes.isEmpty())
-            Fail(QStringLiteral("the export to %1 failed").arg(csv));
-        const double exported = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        const QString driver = folder.filePath(QStringLiteral("driver.jsonl"));
-        QString error;
-        if (!WriteDriverValues(QString::fromLatin1(kDsn), sql, driver, &error))
-            Fail(error);
-        std::printf("%s rows, exact values: run %.3f s, export %.3f s for %.1f MB of CSV\n", size.label, run, exported,
-                    static_cast<double>(QFileInfo(csv).size()) / 1e6);
-        if (!ReadBackEquals(csv, driver))
-            Fail(QStringLiteral("the exported values differ from the driver's"));
-        std::printf("exact export/run %.3f\n", exported / run);
-        QFile::remove(csv);
-        QFile::remove(driver);
+    if (!cancelOnly) {
+        std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
+                    exportRun);
+        std::printf("find/run %.3f\n", findRun);
     }
-    std::printf("find/run %.3f\n", findRun);
-    if (!RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
-                              sizes.back().rows))
+    if (!cancelOnly) {
+        // Exact values: decimals and floating values of every digit, empty texts beside NULLs,
+        // exported and read back with Python's csv module against a bare fetch.
+        {
+            const Size& size = sizes.back();
+            const QString sql = QStringLiteral("SELECT id, CAST(amount AS NUMERIC) AS amount, amount / 3.0 AS third, "
+                                               "CASE WHEN id % 7 = 0 THEN '' ELSE code END AS code, note, qty FROM %1")
+                                    .arg(QString::fromLatin1(size.table));
+            const std::unique_ptr<char[]> statement(DuplicateString(sql));
+            QElapsedTimer timer;
+            timer.start();
+            view->RunQuery(statement.get());
+            QApplication::processEvents();
+            const double run = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            if (view->m_staticRows->text() != QString::number(size.rows) || !recorder.boxes.isEmpty())
+                Fail(QStringLiteral("the exact-values run listed %1 rows").arg(view->m_staticRows->text()));
+            const QString csv = folder.filePath(QStringLiteral("exact.csv"));
+            timer.restart();
+            if (!view->ExportResults(csv) || !recorder.boxes.isEmpty())
+                Fail(QStringLiteral("the export to %1 failed").arg(csv));
+            const double exported = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            const QString driver = folder.filePath(QStringLiteral("driver.jsonl"));
+            QString error;
+            if (!WriteDriverValues(QString::fromLatin1(kDsn), sql, driver, &error))
+                Fail(error);
+            std::printf("%s rows, exact values: run %.3f s, export %.3f s for %.1f MB of CSV\n", size.label, run, exported,
+                        static_cast<double>(QFileInfo(csv).size()) / 1e6);
+            if (!ReadBackEquals(csv, driver))
+                Fail(QStringLiteral("the exported values differ from the driver's"));
+            std::printf("exact export/run %.3f\n", exported / run);
+            QFile::remove(csv);
+            QFile::remove(driver);
+        }
+    }
+    if (!cancelOnly && !RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
+                                             sizes.back().rows))
+        return 1;
+    if (!RunCancelBenches(view, kDsn))
         return 1;
     return 0;
 }
