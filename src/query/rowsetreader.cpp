@@ -122,7 +122,9 @@ bool RowsetReader::Bind(const std::vector<CellKind>& kinds, LongTexts longTexts)
             break;
         case CellKind::Integer:
         case CellKind::UnsignedInteger:
-            c.type = SQL_C_ULONG;
+            // The same 32 bits; a signed one as signed, for a driver that checks the range
+            // of a bound value (MariaDB refuses a negative one as unsigned).
+            c.type = c.kind == CellKind::Integer ? SQL_C_SLONG : SQL_C_ULONG;
             c.size = sizeof(SQLUINTEGER);
             break;
         case CellKind::Bit:
@@ -145,18 +147,22 @@ bool RowsetReader::Bind(const std::vector<CellKind>& kinds, LongTexts longTexts)
     bool oneRow = false;
     for (size_t k = 1; k <= columns; ++k)
         oneRow = oneRow || (longTexts == LongTexts::OneRow && CellText::IsText(kinds[k]));
+    const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
+    if (rows < 2)
+        return false;
+    // A driver that refuses row arrays is read cell by cell, also where one row a rowset
+    // would do.
+    if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+        || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
+        SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        return false;
+    }
+    m_bArraySet = true;
     if (oneRow) {
+        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0)))
+            return Refused();
         m_nRows = 1;
     } else {
-        const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
-        if (rows < 2)
-            return false;
-        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
-            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
-            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-            return false;
-        }
-        m_bArraySet = true;
         // A driver may have taken a smaller size.
         SQLULEN taken = 0;
         if (Failed(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken < 2 || taken > rows)
