@@ -144,14 +144,49 @@ void CellReader::ReadText(SQLUSMALLINT column, CListModel& list)
         list.EndCell(CellText::StoreText(out, static_cast<size_t>(indicator), out));
         return;
     }
-    ReadRest(column, out, strnlen(out, kCellSize - 1), rc, list);
+    ReadRest(column, out, strnlen(out, kCellSize - 1), rc, indicator, list);
 }
 
-void CellReader::ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, CListModel& list)
+void CellReader::ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, SQLLEN total,
+                          CListModel& list)
 {
-    m_value.assign(head, first);
-    // Each piece but the last fills its buffer less the terminator; a driver that says how
-    // much is left gets a buffer for all of it.
+    if (total == SQL_NO_TOTAL || total < static_cast<SQLLEN>(first)) {
+        m_value.assign(head, first);
+        ReadPieces(column, rc, list);
+        return;
+    }
+    // The driver says how long the value is: the rest is read straight into the storage,
+    // after the first piece (copied aside first: it may lie where the cell now goes).
+    char start[kCellSize];
+    std::memcpy(start, head, std::min(first, sizeof start));
+    const size_t length = static_cast<size_t>(total);
+    const size_t mark = static_cast<unsigned char>(start[0]) == CellText::kTextMark ? 1 : 0;
+    char* out = list.CellSpace(mark + length + 1);
+    if (mark != 0)
+        out[0] = static_cast<char>(CellText::kTextMark);
+    std::memcpy(out + mark, start, first);
+    size_t have = first;
+    while (static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO && have < length) {
+        SQLLEN indicator = 0;
+        const size_t room = length - have + 1;
+        rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out + mark + have, static_cast<SQLLEN>(room), &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA)
+            break;
+        have += indicator >= 0 && static_cast<size_t>(indicator) < room ? static_cast<size_t>(indicator)
+                                                                       : strnlen(out + mark + have, room - 1);
+    }
+    if (static_cast<SQLSMALLINT>(rc) != SQL_SUCCESS_WITH_INFO) {
+        list.EndCell(mark + have);
+        return;
+    }
+    // More than the driver said: the rest in pieces.
+    m_value.assign(out + mark, have);
+    ReadPieces(column, rc, list);
+}
+
+// Reads on while the driver says there is more, after what m_value holds, then stores it.
+void CellReader::ReadPieces(SQLUSMALLINT column, SQLRETURN rc, CListModel& list)
+{
     while (static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO) {
         const size_t at = m_value.size();
         m_value.resize(at + kPieceSize);
@@ -161,27 +196,10 @@ void CellReader::ReadRest(SQLUSMALLINT column, const char* head, size_t first, S
             m_value.resize(at);
             break;
         }
-        size_t got = 0;
-        if (indicator >= 0 && indicator < static_cast<SQLLEN>(kPieceSize))
-            got = static_cast<size_t>(indicator);
-        else
-            got = strnlen(m_value.data() + at, kPieceSize - 1);
+        const size_t got = indicator >= 0 && indicator < static_cast<SQLLEN>(kPieceSize)
+                               ? static_cast<size_t>(indicator)
+                               : strnlen(m_value.data() + at, kPieceSize - 1);
         m_value.resize(at + got);
-        if (indicator > static_cast<SQLLEN>(kPieceSize) && static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO) {
-            // The driver knows the rest: read it in one piece.
-            const size_t rest = static_cast<size_t>(indicator) - got;
-            const size_t more = m_value.size();
-            m_value.resize(more + rest + 1);
-            SQLLEN last = 0;
-            rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, m_value.data() + more, static_cast<SQLLEN>(rest + 1), &last);
-            if (Failed(rc) || last == SQL_NULL_DATA) {
-                m_value.resize(more);
-                break;
-            }
-            const size_t gotRest = last >= 0 && static_cast<size_t>(last) <= rest ? static_cast<size_t>(last)
-                                                                                 : strnlen(m_value.data() + more, rest);
-            m_value.resize(more + gotRest);
-        }
     }
     char* out = list.CellSpace(m_value.size() + 1);
     list.EndCell(CellText::StoreText(m_value.data(), m_value.size(), out));

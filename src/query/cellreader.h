@@ -18,9 +18,9 @@ public:
     // Ends one cell of the list's open row.
     void Read(SQLUSMALLINT column, CellText::CellKind kind, CListModel& list);
 
-    // The rest of a text value whose first `first` bytes (at `head`) a read into a buffer
-    // of `size` bytes gave (returning `rc`), read in pieces and stored whole as the cell.
-    void ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, CListModel& list);
+    // The rest of a text value whose first `first` bytes (at `head`) a read gave, returning
+    // `rc` and the indicator `total`, read on and stored whole as the cell.
+    void ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, SQLLEN total, CListModel& list);
 
     // The form in which the driver of `connection` gives a binary value as text (tried
     // once for each driver); Text when that could not be found out.
@@ -28,6 +28,7 @@ public:
 
 private:
     void ReadText(SQLUSMALLINT column, CListModel& list);
+    void ReadPieces(SQLUSMALLINT column, SQLRETURN rc, CListModel& list);
 
     SQLHSTMT m_hStmt;
     std::string m_value;  // a long value while it is read

@@ -104,7 +104,7 @@ void RowsetReader::RereadText(size_t row, size_t column, CListModel& list)
         list.EndCell(CellText::StoreText(head, length, list.CellSpace(length + 1)));
         return;
     }
-    m_reader.ReadRest(k, head, strnlen(head, CellText::kCellSize - 1), rc, list);
+    m_reader.ReadRest(k, head, strnlen(head, CellText::kCellSize - 1), rc, indicator, list);
 }
 
 bool RowsetReader::Bind(const std::vector<CellKind>& kinds, LongTexts longTexts)

@@ -99,8 +99,7 @@ protected:
         EXPECT_GT(driver, kCellBytes);  // the measure sees the cells
         const auto kept = static_cast<qint64>(view->m_listResults->Model()->MemoryUsed());
         EXPECT_GE(kept, 2 * qint64(kCellBytes));  // the values whole
-        // A long value is put together beside the list before it is stored: twice at the peak.
-        EXPECT_LT(program, driver + 2 * kept + 40 * 1024 * 1024) << "driver alone " << (driver >> 20) << " MB";
+        EXPECT_LT(program, driver + kept + 40 * 1024 * 1024) << "driver alone " << (driver >> 20) << " MB";
     }
 };
 
