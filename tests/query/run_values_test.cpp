@@ -350,3 +350,21 @@ TEST_P(RunValues, MariadbExportsAndCopiesTheDriversValues)
 }
 
 ORRELIN_BOTH_FETCH_PATHS(RunValues);
+
+// Find reads the text the list shows, not the value kept behind it: a word past a long
+// text's 149th byte and a decimal's third digit are not found, what shows is.
+TEST_P(RunValues, FindSearchesTheShownTextNotTheKeptValue)
+{
+    ConnectSqlite(QStringLiteral("CREATE TABLE f(t TEXT, n NUMERIC(10,5));"
+                                 "INSERT INTO f VALUES('first', 0);"
+                                 "INSERT INTO f VALUES(substr(replace(hex(zeroblob(100)), '0', 'x'), 1, 160) || 'needle', "
+                                 "'1.23456');"));
+    Run(QStringLiteral("SELECT t, CAST(n AS NUMERIC(10,5)) AS n FROM f ORDER BY rowid"));
+    ASSERT_EQ(RowCount(), QStringLiteral("2"));
+    CListCtrl* list = view->m_listResults;
+    EXPECT_EQ(doc->FindInList(QStringLiteral("needle"), 0, 0, FALSE, list), -1);
+    EXPECT_EQ(doc->FindInList(QStringLiteral("xxx"), 0, 0, FALSE, list), 1);
+    const QString shown = list->GetItemText(1, 1);
+    EXPECT_EQ(doc->FindInList(shown, 0, 1, TRUE, list), 1) << shown.toStdString();
+    recorder.Clear();
+}
