@@ -5,6 +5,7 @@
 #include "app/lockindicators.h"
 #include "app/resourcetables.h"
 #include "app/splashwindow.h"
+#include "app/windowplacement.h"
 #include "framework/afxres.h"
 #include "framework/doctemplate.h"
 #include "framework/stringtable.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -330,6 +332,30 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return CFrameWnd::eventFilter(watched, event);
+}
+
+void CMainFrame::setVisible(bool visible)
+{
+    if (visible && !m_bPlaced) {
+        m_bPlaced = true;
+        Guarded(kUnhandledError, [this] {
+            CWindowPlacement placement;
+            if (CWinApp* app = AfxGetApp(); app != nullptr && CWindowPlacement::Read(*app, placement))
+                placement.ApplyTo(*this);
+        });
+    }
+    CFrameWnd::setVisible(visible);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CFrameWnd::closeEvent(event);
+    if (!event->isAccepted() || !m_bPlaced)
+        return;
+    Guarded(kUnhandledError, [this] {
+        if (CWinApp* app = AfxGetApp())
+            CWindowPlacement::Write(*app, CWindowPlacement::Of(*this));
+    });
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
