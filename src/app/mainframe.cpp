@@ -137,11 +137,22 @@ BOOL CMainFrame::CreateMenus()
     if (entries.isEmpty() || entries.first().kind != MenuEntry::Popup)
         return FALSE;
     QMenu* menu = nullptr;
+    QList<QMenu*> outer;  // the pop-ups a submenu is inside
     for (const MenuEntry& entry : entries) {
         switch (entry.kind) {
         case MenuEntry::Popup:
+            outer.clear();
             menu = menuBar()->addMenu(entry.text);
             ConnectMenuUpdates(menu);
+            break;
+        case MenuEntry::Submenu:
+            outer.append(menu);
+            menu = menu->addMenu(entry.text);
+            ConnectMenuUpdates(menu);
+            break;
+        case MenuEntry::EndSubmenu:
+            if (!outer.isEmpty())
+                menu = outer.takeLast();
             break;
         case MenuEntry::Separator:
             menu->addSeparator();
