@@ -37,17 +37,6 @@ QRect Screen()
 class WindowPlacementTest : public ProgramFixture {
 protected:
     void StartProgram() { StartSqlite("CREATE TABLE t (a INTEGER);"); }
-    // Closes the window as the user does and ends the program.
-    void EndProgram()
-    {
-        doc->SetModifiedFlag(FALSE);
-        frame->close();
-        app.reset();
-        frame = nullptr;
-        doc = nullptr;
-        view = nullptr;
-        tableView = nullptr;
-    }
     // The window's own area must fit the screen with room to spare for these cases.
     QRect Inside(int dx, int dy) const
     {

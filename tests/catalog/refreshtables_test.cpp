@@ -68,16 +68,6 @@ protected:
         frame->UpdateCommandUI();
         return frame->Action(id)->isChecked();
     }
-    void EndProgram()
-    {
-        doc->SetModifiedFlag(FALSE);
-        frame->close();
-        app.reset();
-        frame = nullptr;
-        doc = nullptr;
-        view = nullptr;
-        tableView = nullptr;
-    }
 
     QString connection;
 };

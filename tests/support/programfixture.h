@@ -28,6 +28,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Closes the main window as the user does (no save prompt) and ends the program; a
+    // test may Start again afterwards.
+    void EndProgram();
     // An ordinary start (no file) that connects to `dataSource`.
     void Start(const QString& dataSource);
     // A SQLite database made from `sql` (its path in `databasePath`) behind a data source
