@@ -167,7 +167,11 @@ TEST_F(AccessibilityTest, ResultListContextMenuIsOnTheBusWithItsItems)
             popup->close();
         });
         inspector.start(20);
-        // Through the window, as the key comes from the keyboard.
+        // Through the window, as the key comes from the keyboard. The offscreen platform may
+        // leave no window active after the first menu closed (when the menu had become its
+        // focus window): the frame is made active again as the window manager would.
+        QApplication::setActiveWindow(frame);
+        list->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), list);
         QTest::keyClick(frame->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
         EXPECT_TRUE(WaitUntil([&] { return opened > 0 && QApplication::activePopupWidget() == nullptr; }));
