@@ -184,7 +184,6 @@ TEST_F(RefreshTables, ACatalogStatementRefreshesTheListOnPostgres)
     StartPg(scratch.Name());
     ASSERT_FALSE(Tables().isEmpty());
     ASSERT_FALSE(Tables().contains("refresh_made"));
-    const QString chosen = Tables().first();
     ChooseTable(Tables().last());
     const QString last = Chosen();
     const int before = Count().toInt();
@@ -203,7 +202,6 @@ TEST_F(RefreshTables, ACatalogStatementRefreshesTheListOnPostgres)
     Run("drop table refresh_made");
     EXPECT_FALSE(Tables().contains("refresh_made"));
     EXPECT_EQ(Count().toInt(), before + 1);
-    (void)chosen;
 }
 
 TEST_F(RefreshTables, HidingSystemTablesOnPostgresAndTheChoiceIsKept)
