@@ -1,7 +1,7 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
 // exporting the listed result as CSV takes against the run, and how long Find takes to go
-// through the whole list for a text that is not there.
+// through the whole list for a text that is not there; and the query box's SQL colouring.
 
 #include "barefetch.h"
 #include "benchdata.h"
@@ -9,6 +9,7 @@
 #include "cancelbench.h"
 #include "exactexport.h"
 #include "freshmemory.h"
+#include "highlightbench.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 #include "responsivebench.h"
@@ -85,8 +86,14 @@ int main(int argc, char** argv)
     const QString database = folder.filePath(QStringLiteral("bench.db"));
     // Before the first ODBC call and before Qt looks at the environment.
     BenchData::Configure(folder.path(), QString::fromLatin1(kDsn), database);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // "highlight" runs the query box's colouring bench alone, on the display when one is
+    // named (the real window system's painting), else offscreen.
+    const bool highlightOnly = argc > 1 && QByteArray(argv[1]) == "highlight";
+    if (!highlightOnly || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (highlightOnly)
+        return HighlightBench() ? 0 : 1;
 
     // "cancel" on the command line measures the cancel alone.
     const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";
@@ -219,5 +226,5 @@ int main(int argc, char** argv)
         return 1;
     if (!RunCancelBenches(view, kDsn))
         return 1;
-    return 0;
+    return HighlightBench() ? 0 : 1;
 }

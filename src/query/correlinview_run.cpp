@@ -322,6 +322,7 @@ void COrrelinView::RunQuery(const char* statement)
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
+            RefreshTablesAfter(toExecute);  // the SQLite driver ends a DDL statement after a comment so
             return;
         }
         if (IsOdbcFailure(rc)) {
@@ -513,5 +514,6 @@ void COrrelinView::RunQuery(const char* statement)
             if (trim)
                 malloc_trim(0);
         });
+        RefreshTablesAfter(toExecute);
     });
 }
