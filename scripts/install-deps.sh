@@ -3,7 +3,7 @@
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
 #   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, MariaDB, Xvfb,
 #                                   valgrind)
-#   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
+#   scripts/install-deps.sh bench   what `make bench` needs (nothing beyond `run` today)
 #   scripts/install-deps.sh fuzz    what `make fuzz` needs (adds clang and libFuzzer's runtime)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
@@ -12,6 +12,8 @@ build_packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     unixodbc unixodbc-dev odbcinst
+    # The query history's database.
+    libsqlite3-dev
 )
 run_packages=(
     libsqliteodbc odbc-postgresql sqlite3
@@ -19,14 +21,13 @@ run_packages=(
     xdg-utils shared-mime-info desktop-file-utils
 )
 bench_packages=(
-    libsqlite3-dev
 )
 fuzz_packages=(
     # clang with libFuzzer and the sanitizers' runtimes.
     clang-14 libclang-rt-14-dev
 )
 test_packages=(
-    googletest libgtest-dev libsqlite3-dev
+    googletest libgtest-dev
     postgresql
     # The MariaDB server and client programs without the system service that mariadb-server
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).

@@ -10,6 +10,7 @@
 #include "framework/messageservice.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
+#include "history/historyrun.h"
 #include "query/cellreader.h"
 #include "query/celltext.h"
 #include "query/fetchprogress.h"
@@ -230,6 +231,7 @@ void COrrelinView::RunQuery(const char* statement)
         // the next row. A fetch in progress is waited for: some drivers close the cursor on a
         // cancel, which must not happen under a fetch.
         std::atomic<bool> cancelled{false};
+        CHistoryRun history(statement, m_strDataSource, cancelled);
         bool inDriver = false;
         RunLock lock(GetParentFrame(),
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
@@ -318,6 +320,7 @@ void COrrelinView::RunQuery(const char* statement)
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
+            history.Finished(stmt.Get(), 0, 0, false, false);
             return;
         }
         if (IsOdbcFailure(rc)) {
@@ -491,6 +494,7 @@ void COrrelinView::RunQuery(const char* statement)
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
         }
         m_staticRows->setText(IntToString(rows));
+        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, cancelled.load() && !reachedEnd);
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
