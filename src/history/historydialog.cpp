@@ -54,10 +54,11 @@ void CHistoryDialog::InitDialog()
     connect(m_editSearch, &QLineEdit::textChanged, this, &CHistoryDialog::OnChangeSearch, Qt::UniqueConnection);
     connect(m_listEntries->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CHistoryDialog::OnSelectionChange, Qt::UniqueConnection);
-    connect(m_listEntries, &QAbstractItemView::doubleClicked, this,
-            [this] { Guarded(kUnhandledError, [this] { OnOK(); }); }, Qt::UniqueConnection);
     m_listEntries->setAccessibleName(QStringLiteral("History"));
     if (m_listEntries->GetHeaderItemCount() == 0) {
+        // A double click is Use.
+        connect(m_listEntries, &QAbstractItemView::doubleClicked, this,
+                [this] { Guarded(kUnhandledError, [this] { OnOK(); }); });
         const int time = m_listEntries->GetStringWidth(
                              QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat))
                          + 16;
