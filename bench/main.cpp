@@ -1,12 +1,14 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
 // exporting the listed result as CSV takes against the run, and how long Find takes to go
-// through the whole list for a text that is not there.
+// through the whole list for a text that is not there; first, how long the history's search
+// takes over 10,000 entries ("orrelin_bench history" measures only that).
 
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
 #include "freshmemory.h"
+#include "historybench.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 #include "responsivebench.h"
@@ -85,6 +87,19 @@ int main(int argc, char** argv)
     BenchData::Configure(folder.path(), QString::fromLatin1(kDsn), database);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+
+    // The history's search, per key typed into the History dialog (limit 20 ms).
+    {
+        const HistoryBenchResult history = MeasureHistorySearch(folder.filePath(QStringLiteral("history/history.db")));
+        if (!history.error.isEmpty())
+            Fail(QStringLiteral("history: %1").arg(history.error));
+        std::printf("history search over 10,000 entries: %.2f ms, with the dialog's list %.2f ms\n",
+                    history.searchMs, history.dialogMs);
+        std::printf("history search/limit %.3f\nhistory dialog/limit %.3f\n", history.searchMs / 20.0,
+                    history.dialogMs / 20.0);
+        if (argc > 1 && QByteArray(argv[1]) == "history")
+            return 0;
+    }
 
     // A row count on the command line runs that size alone (for profiling).
     std::vector<Size> sizes{{"100k", "rows100k", 100000}, {"1M", "rows1m", 1000000}};
