@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -92,9 +93,13 @@ void CHistoryDialog::Refill(qint64 keepId, int row)
     m_listEntries->DeleteAllItems();
     m_listEntries->BeginAppend();
     const QLocale locale;
+    // The zone's rules once for all rows; the C library's local time looks at the system's
+    // zone file again for each one.
+    const QTimeZone zone = QTimeZone::systemTimeZone();
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const HistoryEntry& entry = m_entries.at(i);
-        const int item = m_listEntries->InsertItem(int(i), locale.toString(entry.ranAt, QLocale::ShortFormat));
+        const int item =
+            m_listEntries->InsertItem(int(i), locale.toString(entry.ranAt.toTimeZone(zone), QLocale::ShortFormat));
         m_listEntries->SetItemText(item, DataSourceColumn, entry.dataSource);
         m_listEntries->SetItemText(item, OutcomeColumn, entry.OutcomeText());
         m_listEntries->SetItemText(item, StatementColumn, entry.FirstLine());

@@ -185,6 +185,8 @@ bool CQueryHistory::Open()
     // programs share the file.
     const bool ready = Exec("PRAGMA auto_vacuum = INCREMENTAL") && Exec("PRAGMA journal_mode = WAL")
                        && Exec("PRAGMA synchronous = NORMAL")
+                       // Searched on every key typed: read in place rather than page by page.
+                       && Exec("PRAGMA mmap_size = 268435456")
                        && Exec("CREATE TABLE IF NOT EXISTS entries ("
                                " id INTEGER PRIMARY KEY AUTOINCREMENT,"
                                " ran_at INTEGER NOT NULL,"
@@ -316,7 +318,8 @@ QList<HistoryEntry> CQueryHistory::Search(const QString& words)
     while ((rc = query.Step()) == SQLITE_ROW) {
         HistoryEntry entry;
         entry.id = query.Int64(0);
-        entry.ranAt = QDateTime::fromMSecsSinceEpoch(query.Int64(1));
+        // In UTC: the local time of 10,000 entries is the shower's to work out, at once.
+        entry.ranAt = QDateTime::fromMSecsSinceEpoch(query.Int64(1), Qt::UTC);
         entry.dataSource = query.Text(2);
         entry.durationMs = query.Int64(3);
         const qint64 kind = query.Int64(4);
