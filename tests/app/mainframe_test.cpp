@@ -176,7 +176,7 @@ TEST_F(MainFrameTest, TooltipAndPromptAreTheTwoHalvesOfTheString)
     EXPECT_EQ(m_frame->Action(32772)->statusTip(), QStringLiteral("Execute queries"));
 }
 
-TEST_F(MainFrameTest, EighteenAcceleratorBindings)
+TEST_F(MainFrameTest, NineteenAcceleratorBindings)
 {
     QHash<UINT, QList<QKeySequence>> expected;
     for (const auto& [id, key] : kAccelerators)
@@ -188,7 +188,7 @@ TEST_F(MainFrameTest, EighteenAcceleratorBindings)
         bindings += keys.size();
         EXPECT_TRUE(m_frame->actions().contains(m_frame->Action(it.key()))) << it.key();
     }
-    EXPECT_EQ(bindings, 18);
+    EXPECT_EQ(bindings, 19);
 }
 
 TEST_F(MainFrameTest, StatusBarPanesAndTheIdleText)
