@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -60,6 +61,7 @@ void CHistoryDialog::InitDialog()
         // A double click is Use.
         connect(m_listEntries, &QAbstractItemView::doubleClicked, this,
                 [this] { Guarded(kUnhandledError, [this] { OnOK(); }); });
+        m_listEntries->installEventFilter(this);
         const int time = m_listEntries->GetStringWidth(
                              QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat))
                          + 16;
@@ -73,6 +75,17 @@ void CHistoryDialog::InitDialog()
     }
     m_editSearch->setFocus();
     Refill(0);
+}
+
+bool CHistoryDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_listEntries && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        Guarded(kUnhandledError, [this] { OnDelete(); });
+        return true;
+    }
+    return CDialog::eventFilter(watched, event);
 }
 
 void CHistoryDialog::ReportStoreError()

@@ -49,6 +49,10 @@ public:
     QPushButton* m_btnDelete = nullptr;
     QPushButton* m_btnClearAll = nullptr;
 
+protected:
+    // The Delete key in the list is Delete.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void InitDialog();
     // Runs the search again; the entry `keepId` stays chosen when it is still listed,

@@ -17,7 +17,10 @@
 #include "history/queryhistory.h"
 #include "query/correlinview.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -238,6 +241,43 @@ TEST_F(HistoryProgram, DeleteRemovesTheChosenEntriesAndClearAllAsksFirst)
     ASSERT_EQ(recorder.boxes.size(), 2);
     EXPECT_EQ(recorder.boxes[0].text, "Remove every statement from the history?");
     EXPECT_EQ(recorder.boxes[1].text, "Remove every statement from the history?");
+}
+
+TEST_F(HistoryProgram, TheEditMenuItemADoubleClickAndTheDeleteKey)
+{
+    StartSqlite("CREATE TABLE t (a INTEGER);");
+    for (const char* sql : {"SELECT 1", "SELECT 2", "SELECT 3"})
+        Run(sql);
+    QAction* item = nullptr;
+    for (QAction* popup : frame->menuBar()->actions()) {
+        if (popup->text() != "&Edit")
+            continue;
+        for (QAction* a : popup->menu()->actions()) {
+            if (a->text() == "&History...\tCtrl+H")
+                item = a;
+        }
+    }
+    ASSERT_NE(item, nullptr);
+    CDialogAnswerer answerer;
+    QStringList afterKey;
+    answerer.answers += [&](CDialog& d) {
+        auto& dialog = dynamic_cast<CHistoryDialog&>(d);
+        CListCtrl* list = dialog.m_listEntries;
+        Choose(dialog, 0);
+        QTest::keyClick(list, Qt::Key_Delete);
+        afterKey = ListRows(dialog);
+        // The row now first ("SELECT 2") is used by a double click on it.
+        const QRect cell = list->visualRect(list->model()->index(0, 3));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(answerer.opened, QList<UINT>{150});
+    EXPECT_EQ(afterKey, (QStringList{"SELECT 2", "SELECT 1"}));
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), "SELECT 2");
+    EXPECT_EQ(answerer.unanswered, 0);
 }
 
 TEST_F(HistoryProgram, TheCommandWaitsForTheQueryView)
