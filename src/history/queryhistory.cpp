@@ -143,7 +143,11 @@ CQueryHistory& CQueryHistory::ForUser()
 bool CQueryHistory::IsEnabled()
 {
     const CWinApp* app = AfxGetApp();
-    return app == nullptr || app->GetProfileString(kSettingsSection, kKeepHistoryEntry).trimmed() != u'0';
+    if (app == nullptr)
+        return true;
+    const QString value = app->GetProfileString(kSettingsSection, kKeepHistoryEntry).trimmed().toLower();
+    return value != u'0' && value != QLatin1String("false") && value != QLatin1String("no")
+           && value != QLatin1String("off");
 }
 
 void CQueryHistory::Close()

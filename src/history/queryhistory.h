@@ -29,7 +29,8 @@ public:
     static QString DefaultPath();
     // The user's history, at DefaultPath() as it was on first use.
     static CQueryHistory& ForUser();
-    // Whether runs are kept: the profile's "Settings" entry "KeepHistory" is not "0".
+    // Whether runs are kept: the profile's "Settings" entry "KeepHistory" is not "0" (nor
+    // "false", "no" or "off").
     static bool IsEnabled();
 
     const QString& Path() const { return m_strPath; }

@@ -113,9 +113,11 @@ TEST_F(HistoryProgram, EveryRunIsKeptWithItsDataSourceAndOutcome)
 TEST_F(HistoryProgram, TheProfileSettingTurnsItOff)
 {
     StartSqlite("CREATE TABLE t (a INTEGER);");
-    app->WriteProfileString("Settings", "KeepHistory", "0");
-    Run("SELECT 'not kept' FROM t");
-    EXPECT_EQ(History().Count(), 0);
+    for (const char* off : {"0", "false", " Off "}) {
+        app->WriteProfileString("Settings", "KeepHistory", off);
+        Run("SELECT 'not kept' FROM t");
+        EXPECT_EQ(History().Count(), 0) << off;
+    }
     app->WriteProfileString("Settings", "KeepHistory", "1");
     Run("SELECT 'kept' FROM t");
     EXPECT_EQ(Kept(), QStringList{"SELECT 'kept' FROM t"});
