@@ -59,6 +59,21 @@ HistoryBenchResult MeasureHistorySearch(const QString& path)
             return result;
         }
     }
+    // What the end of every run costs once the history is full.
+    std::vector<double> adds;
+    for (int i = 0; i < 21; ++i) {
+        HistoryEntry entry;
+        entry.text = Statement(random, CQueryHistory::kMaxEntries + i);
+        entry.dataSource = QStringLiteral("bench");
+        QElapsedTimer timer;
+        timer.start();
+        if (!history.Add(entry)) {
+            result.error = history.LastError();
+            return result;
+        }
+        adds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    result.addMs = Median(adds);
     QStringList searches;
     for (const char* typed : kTyped) {
         const QString text = QString::fromLatin1(typed);

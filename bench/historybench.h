@@ -7,6 +7,7 @@
 struct HistoryBenchResult {
     double searchMs = -1;  // median over the searches below
     double dialogMs = -1;  // the same through the dialog (search and list)
+    double addMs = -1;     // keeping one more run in the full history (the oldest let go)
     QString error;
 };
 

@@ -97,6 +97,7 @@ int main(int argc, char** argv)
                     history.searchMs, history.dialogMs);
         std::printf("history search/limit %.3f\nhistory dialog/limit %.3f\n", history.searchMs / 20.0,
                     history.dialogMs / 20.0);
+        std::printf("history: a run kept in the full history in %.2f ms\n", history.addMs);
         if (argc > 1 && QByteArray(argv[1]) == "history")
             return 0;
     }
