@@ -4,8 +4,8 @@
 
 #include <sqlext.h>
 
-CHistoryRun::CHistoryRun(const char* statement, const QString& dataSource, const std::atomic<bool>& cancelled)
-    : m_bCancelled(cancelled)
+CHistoryRun::CHistoryRun(const char* statement, const QString& dataSource, std::function<bool()> cancelled)
+    : m_cancelled(std::move(cancelled))
 {
     m_timer.start();
     try {
@@ -13,8 +13,7 @@ CHistoryRun::CHistoryRun(const char* statement, const QString& dataSource, const
         m_entry.dataSource = dataSource;
         m_entry.text = QString::fromUtf8(statement);
     } catch (...) {
-        m_bFinished = true;  // nothing to keep
-        m_entry.text.clear();
+        m_entry.text.clear();  // nothing to keep
     }
 }
 
@@ -43,7 +42,7 @@ CHistoryRun::~CHistoryRun()
             return;
         if (!m_bFinished) {
             m_entry.durationMs = m_timer.elapsed();
-            m_entry.outcome = {m_bCancelled.load() ? HistoryOutcome::Cancelled : HistoryOutcome::Failed, -1};
+            m_entry.outcome = {m_cancelled && m_cancelled() ? HistoryOutcome::Cancelled : HistoryOutcome::Failed, -1};
         }
         CQueryHistory::ForUser().Add(m_entry);
     } catch (...) {
