@@ -1,8 +1,9 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
 // exporting the listed result as CSV takes against the run, and how long Find takes to go
-// through the whole list for a text that is not there; first, how long the history's search
-// takes over 10,000 entries ("orrelin_bench history" measures only that).
+// through the whole list for a text that is not there; and the query box's SQL colouring;
+// first, how long the history's search takes over 10,000 entries ("orrelin_bench history"
+// measures only that).
 
 #include "barefetch.h"
 #include "benchdata.h"
@@ -10,6 +11,7 @@
 #include "cancelbench.h"
 #include "freshmemory.h"
 #include "historybench.h"
+#include "highlightbench.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 #include "responsivebench.h"
@@ -86,8 +88,14 @@ int main(int argc, char** argv)
     const QString database = folder.filePath(QStringLiteral("bench.db"));
     // Before the first ODBC call and before Qt looks at the environment.
     BenchData::Configure(folder.path(), QString::fromLatin1(kDsn), database);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // "highlight" runs the query box's colouring bench alone, on the display when one is
+    // named (the real window system's painting), else offscreen.
+    const bool highlightOnly = argc > 1 && QByteArray(argv[1]) == "highlight";
+    if (!highlightOnly || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (highlightOnly)
+        return HighlightBench() ? 0 : 1;
 
     // The history's search, per key typed into the History dialog (limit 20 ms).
     {
@@ -200,5 +208,5 @@ int main(int argc, char** argv)
         return 1;
     if (!RunCancelBenches(view, kDsn))
         return 1;
-    return 0;
+    return HighlightBench() ? 0 : 1;
 }

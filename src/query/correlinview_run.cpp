@@ -326,6 +326,7 @@ void COrrelinView::RunQuery(const char* statement)
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
             history.Finished(stmt.Get(), 0, 0, false, cancelled);
+            RefreshTablesAfter(toExecute);  // the SQLite driver ends a DDL statement after a comment so
             return;
         }
         if (IsOdbcFailure(rc)) {
@@ -521,5 +522,6 @@ void COrrelinView::RunQuery(const char* statement)
             if (trim)
                 malloc_trim(0);
         });
+        RefreshTablesAfter(toExecute);
     });
 }
