@@ -1,7 +1,9 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
 // exporting the listed result as CSV takes against the run, and how long Find takes to go
-// through the whole list for a text that is not there; and the query box's SQL colouring.
+// through the whole list for a text that is not there; and the query box's SQL colouring;
+// first, how long the history's search takes over 10,000 entries ("orrelin_bench history"
+// measures only that).
 
 #include "barefetch.h"
 #include "benchdata.h"
@@ -9,6 +11,7 @@
 #include "cancelbench.h"
 #include "exactexport.h"
 #include "freshmemory.h"
+#include "historybench.h"
 #include "highlightbench.h"
 #include "isqlrun.h"
 #include "listmemory.h"
@@ -94,6 +97,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (highlightOnly)
         return HighlightBench() ? 0 : 1;
+
+    // The history's search, per key typed into the History dialog (limit 20 ms).
+    {
+        const HistoryBenchResult history = MeasureHistorySearch(folder.filePath(QStringLiteral("history/history.db")));
+        if (!history.error.isEmpty())
+            Fail(QStringLiteral("history: %1").arg(history.error));
+        std::printf("history search over 10,000 entries: %.2f ms, with the dialog's list %.2f ms\n",
+                    history.searchMs, history.dialogMs);
+        std::printf("history search/limit %.3f\nhistory dialog/limit %.3f\n", history.searchMs / 20.0,
+                    history.dialogMs / 20.0);
+        std::printf("history: a run kept in the full history in %.2f ms\n", history.addMs);
+        if (argc > 1 && QByteArray(argv[1]) == "history")
+            return 0;
+    }
 
     // "cancel" on the command line measures the cancel alone.
     const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";

@@ -10,6 +10,7 @@
 #include "framework/messageservice.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
+#include "history/historyrun.h"
 #include "query/cancelgate.h"
 #include "query/cellreader.h"
 #include "query/celltext.h"
@@ -229,6 +230,7 @@ void COrrelinView::RunQuery(const char* statement)
         // and the run to make no driver call on the statement after it; the rows read so
         // far stay.
         CancelGate gate;
+        CHistoryRun history(statement, m_strDataSource, [&gate] { return gate.Cancelled(); });
         RunLock lock(GetParentFrame(),
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
@@ -322,6 +324,7 @@ void COrrelinView::RunQuery(const char* statement)
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
+            history.Finished(stmt.Get(), 0, 0, false, cancelled);
             RefreshTablesAfter(toExecute);  // the SQLite driver ends a DDL statement after a comment so
             return;
         }
@@ -500,6 +503,7 @@ void COrrelinView::RunQuery(const char* statement)
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
         }
         m_staticRows->setText(IntToString(rows));
+        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, gate.Cancelled() && !reachedEnd);
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
