@@ -6,11 +6,8 @@
 #include <QByteArray>
 #include <QFile>
 
-#include <malloc.h>
-
 long long ResidentBytes()
 {
-    malloc_trim(0);
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;

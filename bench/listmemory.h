@@ -2,7 +2,7 @@
 
 class CListCtrl;
 
-// Resident bytes of the process, after handing free heap memory back.
+// Resident bytes of the process, as it is: what the program has not handed back counts.
 long long ResidentBytes();
 
 // Bytes of cell text that `list` holds.

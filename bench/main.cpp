@@ -6,6 +6,8 @@
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
+#include "cancelbench.h"
+#include "freshmemory.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 #include "responsivebench.h"
@@ -34,6 +36,7 @@
 namespace {
 
 const char kDsn[] = "OrrelinBench";
+constexpr int kMemoryReadings = 3;
 
 struct Size {
     const char* label;
@@ -73,6 +76,8 @@ double FindSeconds(COrrelinDoc* doc, CListCtrl* list, CMessageRecorder& recorder
 
 int main(int argc, char** argv)
 {
+    if (IsFreshMemoryRun(argc, argv))
+        return FreshMemoryMain(argc, argv);
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orrelin-bench-XXXXXX"));
     if (!folder.isValid())
         Fail(QStringLiteral("cannot make a temporary folder"));
@@ -82,9 +87,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // "cancel" on the command line measures the cancel alone.
+    const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";
     // A row count on the command line runs that size alone (for profiling).
     std::vector<Size> sizes{{"100k", "rows100k", 100000}, {"1M", "rows1m", 1000000}};
-    if (argc > 1) {
+    if (cancelOnly) {
+        sizes.clear();
+    } else if (argc > 1) {
         const long long rows = QByteArray(argv[1]).toLongLong();
         if (rows <= 0)
             Fail(QStringLiteral("usage: orrelin_bench [rows]"));
@@ -92,6 +101,9 @@ int main(int argc, char** argv)
     }
     QElapsedTimer making;
     making.start();
+    QString madeError;
+    if (cancelOnly && !BenchData::MakeTable(database, QStringLiteral("unused"), 1, &madeError))
+        Fail(QStringLiteral("cannot make the database: %1").arg(madeError));
     for (const Size& size : sizes) {
         QString error;
         if (!BenchData::MakeTable(database, QString::fromLatin1(size.table), size.rows, &error))
@@ -114,7 +126,6 @@ int main(int argc, char** argv)
             Fail(QStringLiteral("bare loop: %1 (%2 rows)").arg(bare.error).arg(bare.rows));
 
         view->m_listResults->DeleteAllItems();
-        const long long before = ResidentBytes();
         const std::unique_ptr<char[]> statement(DuplicateString(sql));
         QElapsedTimer timer;
         timer.start();
@@ -123,7 +134,6 @@ int main(int argc, char** argv)
         // The list's first layout and paint, once the event loop gets to it.
         QApplication::processEvents();
         const double shown = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        const long long after = ResidentBytes();
         if (view->m_staticRows->text() != QString::number(size.rows) || !recorder.boxes.isEmpty())
             Fail(QStringLiteral("the run listed %1 rows (boxes: %2)").arg(view->m_staticRows->text())
                      .arg(recorder.boxes.size()));
@@ -136,7 +146,11 @@ int main(int argc, char** argv)
 
         const double find = FindSeconds(host.Document(), view->m_listResults, recorder);
 
-        const double memory = static_cast<double>(after - before);
+        // Memory in a process of its own, from its first run.
+        const FreshMemory fresh = MeasureFreshMemory(QString::fromLatin1(kDsn), sql, kMemoryReadings);
+        if (fresh.resident < 0 || fresh.text != text)
+            Fail(QStringLiteral("the memory reading's run failed"));
+        const double memory = static_cast<double>(fresh.resident);
         std::printf("%s rows: bare %.3f s, run %.3f s (%.3f s until painted), isql %.3f s\n", size.label,
                     bare.seconds, run, shown, isql);
         std::printf("%s rows: list holds %.1f MB for %.1f MB of text\n", size.label, memory / 1e6,
@@ -160,11 +174,15 @@ int main(int argc, char** argv)
         std::printf("%s rows: export %.3f s for %.1f MB of CSV\n%s export/run %.3f\n", size.label, exported,
                     csvBytes / 1e6, size.label, exportRun);
     }
-    std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
-                exportRun);
-    std::printf("find/run %.3f\n", findRun);
-    if (!RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
-                              sizes.back().rows))
+    if (!cancelOnly) {
+        std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
+                    exportRun);
+        std::printf("find/run %.3f\n", findRun);
+    }
+    if (!cancelOnly && !RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
+                                             sizes.back().rows))
+        return 1;
+    if (!RunCancelBenches(view, kDsn))
         return 1;
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "responsivebench.h"
 
 #include "benchconnection.h"
+#include "freshmemory.h"
 #include "isqlrun.h"
-#include "listmemory.h"
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 
 #include <sql.h>
@@ -84,30 +85,32 @@ struct ViewRun {
     double returnSeconds = 0;  // until the run has also let go of the statement
     double firstRowsMs = -1;
     double gapMs = 0;
-    double memory = 0;
-    long long text = 0;
+    double gapAtMs = 0;   // where the longest gap began
     bool ok = false;
 };
 
+// One run in the window as the user makes it: the list still holds the last run's result,
+// which the run replaces.
 ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
 {
     ViewRun result;
-    view->m_listResults->DeleteAllItems();
-    const long long before = ResidentBytes();
     const std::unique_ptr<char[]> statement(DuplicateString(sql));
     QElapsedTimer timer;
     // The event loop's pulse during the run: the first rows the list shows, and the longest
     // time between two turns of the loop.
     QTimer pulse;
     pulse.setInterval(1);
-    qint64 last = -1;
+    // From the press on: the run's first steps (letting go of the last result) count too.
+    qint64 last = 0;
     const QString expected = QString::number(rows);
     view->m_staticRows->setText(QString());
     double filled = -1;
     QObject::connect(&pulse, &QTimer::timeout, [&] {
         const qint64 now = timer.nsecsElapsed();
-        if (last >= 0)
-            result.gapMs = std::max(result.gapMs, static_cast<double>(now - last) / 1e6);
+        if (static_cast<double>(now - last) / 1e6 > result.gapMs) {
+            result.gapMs = static_cast<double>(now - last) / 1e6;
+            result.gapAtMs = static_cast<double>(last) / 1e6;
+        }
         last = now;
         if (result.firstRowsMs < 0 && view->m_listResults->model()->rowCount() > 0) {
             view->m_listResults->viewport()->repaint();
@@ -132,8 +135,6 @@ ViewRun RunView(COrrelinView* view, const QString& sql, int64_t rows)
         filled = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     }
     result.seconds = filled;
-    result.memory = static_cast<double>(ResidentBytes() - before);
-    result.text = TextBytes(view->m_listResults);
     result.ok = view->m_staticRows->text() == QString::number(rows);
     return result;
 }
@@ -172,7 +173,9 @@ bool ResponsiveBench(COrrelinView* view, const QString& source, const QString& d
                      static_cast<long long>(rows));
         return false;
     }
-    std::vector<double> floors, runs, returns, isqls, firsts, gaps, memories;
+    std::vector<double> floors, runs, returns, isqls, firsts, gaps;
+    QStringList gapList;
+    double laterGap = 0;  // the longest of the third and later runs in the window
     for (int round = 0; round < kRounds; ++round) {
         int64_t floorRows = 0;
         const double floor = FloorSeconds(dsn, sql, &floorRows);
@@ -197,13 +200,26 @@ bool ResponsiveBench(COrrelinView* view, const QString& source, const QString& d
         isqls.push_back(isql);
         firsts.push_back(run.firstRowsMs);
         gaps.push_back(run.gapMs);
-        memories.push_back(run.memory / static_cast<double>(std::max<long long>(run.text, 1)));
+        gapList.append(QStringLiteral("%1 (at %2)").arg(run.gapMs, 0, 'f', 0).arg(run.gapAtMs, 0, 'f', 0));
+        if (round >= 2)
+            laterGap = std::max(laterGap, run.gapMs);
+    }
+    const FreshMemory memory = MeasureFreshMemory(dsn, sql, 3);
+    if (memory.resident < 0 || memory.text <= 0) {
+        std::fprintf(stderr, "orrelin_bench: the memory reading's run failed\n");
+        return false;
     }
     std::printf("%s: floor %.3f s, run %.3f s (%.3f s until it returns), isql %.3f s (medians of %d)\n",
                 qPrintable(source), Median(floors), Median(runs), Median(returns), Median(isqls), kRounds);
-    std::printf("run/floor %.3f\nrun/isql %.3f\nmemory/text %.3f\nfirst-rows-ms %.0f\nui-gap-ms %.0f\n",
-                Median(runs) / Median(floors), Median(runs) / Median(isqls), Median(memories), Median(firsts),
-                Median(gaps));
+    std::printf("%s: longest ui gap of each run, ms (and where it began): %s\n", qPrintable(source),
+                qPrintable(gapList.join(QStringLiteral(", "))));
+    std::printf("%s: memory after a first run in a fresh process %.1f MB for %.1f MB of text\n", qPrintable(source),
+                static_cast<double>(memory.resident) / 1e6, static_cast<double>(memory.text) / 1e6);
+    std::printf("run/floor %.3f\nrun/isql %.3f\nmemory/text %.3f\nfirst-rows-ms %.0f\nui-gap-ms %.0f\n"
+                "ui-gap-ms-third-run-on %.0f\n",
+                Median(runs) / Median(floors), Median(runs) / Median(isqls),
+                static_cast<double>(memory.resident) / static_cast<double>(memory.text), Median(firsts), Median(gaps),
+                laterGap);
     std::fflush(stdout);
     return true;
 }

@@ -5,6 +5,7 @@
 #                                   valgrind)
 #   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
 #   scripts/install-deps.sh fuzz    what `make fuzz` needs (adds clang and libFuzzer's runtime)
+#   scripts/install-deps.sh deb     what `make deb` needs (adds the Debian packaging tools and checks)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
 
@@ -25,6 +26,13 @@ bench_packages=(
 fuzz_packages=(
     # clang with libFuzzer and the sanitizers' runtimes.
     clang-14 libclang-rt-14-dev
+)
+deb_packages=(
+    debhelper dpkg-dev fakeroot lintian
+    # The checks of the desktop entry and of the AppStream metainfo.
+    desktop-file-utils appstream
+    # The scalable icon drawn, to compare with the 48x48 one.
+    librsvg2-bin
 )
 test_packages=(
     googletest libgtest-dev libsqlite3-dev
@@ -47,10 +55,11 @@ want=("${build_packages[@]}" "${run_packages[@]}")
 case "${1:-run}" in
     run) ;;
     bench) want+=("${bench_packages[@]}") ;;
-    test) want+=("${test_packages[@]}") ;;
+    test) want+=("${test_packages[@]}" "${deb_packages[@]}") ;;
+    deb) want+=("${deb_packages[@]}") ;;
     fuzz) want+=("${fuzz_packages[@]}") ;;
-    all) want+=("${bench_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|fuzz|all]" >&2; exit 2 ;;
+    all) want+=("${bench_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}" "${deb_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|fuzz|deb|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -11,6 +11,9 @@ namespace {
 CTimerClock* g_pClock = nullptr;
 
 constexpr char kTimerIdProperty[] = "wndTimerId";
+constexpr char kTickPendingProperty[] = "wndTimerTickPending";
+
+UINT g_nSpeedUp = 1;
 
 QTimer* FindTimer(QWidget* window, UINT_PTR id)
 {
@@ -116,15 +119,33 @@ UINT_PTR SetTimer(QWidget* window, UINT_PTR id, UINT elapse, std::function<void(
         return id;
     }
     QTimer* timer = FindTimer(window, id);
-    if (timer == nullptr) {
-        timer = new QTimer(window);
-        timer->setProperty(kTimerIdProperty, QVariant::fromValue<qulonglong>(id));
-    } else {
-        timer->disconnect();
+    if (timer != nullptr) {
+        // A tick of the old callback that is still waiting is dropped with it.
+        timer->stop();
+        timer->deleteLater();
+        timer->setProperty(kTimerIdProperty, QVariant());
     }
+    timer = new QTimer(window);
+    timer->setProperty(kTimerIdProperty, QVariant::fromValue<qulonglong>(id));
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, window, [id, tick = std::move(tick)] { tick(id); });
-    timer->start(static_cast<int>(qMin<UINT>(elapse, INT_MAX)));
+    // Qt does not deliver a timer's event again while the previous one is still being
+    // handled, and a tick that opens a modal box holds it until the box closes. So each
+    // tick runs from an event of its own: the timer goes on ticking under such a box, and
+    // at most one tick of a timer is waiting at a time, however slow its handler.
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, id, tick = std::move(tick)] {
+        if (timer->property(kTickPendingProperty).toBool())
+            return;
+        timer->setProperty(kTickPendingProperty, true);
+        QMetaObject::invokeMethod(
+            timer,
+            [timer, id, tick] {
+                timer->setProperty(kTickPendingProperty, false);
+                if (timer->isActive())  // not killed meanwhile
+                    tick(id);
+            },
+            Qt::QueuedConnection);
+    });
+    timer->start(static_cast<int>(qMin<UINT>(qMax<UINT>(elapse / g_nSpeedUp, 1), INT_MAX)));
     return id;
 }
 
@@ -141,6 +162,11 @@ BOOL KillTimer(QWidget* window, UINT_PTR id)
     timer->deleteLater();
     timer->setProperty(kTimerIdProperty, QVariant());
     return TRUE;
+}
+
+void SpeedUpTimers(UINT factor)
+{
+    g_nSpeedUp = qMax<UINT>(factor, 1);
 }
 
 std::uint32_t timeGetTime()

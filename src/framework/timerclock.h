@@ -59,5 +59,9 @@ private:
 UINT_PTR SetTimer(QWidget* window, UINT_PTR id, UINT elapse, std::function<void(UINT_PTR)> tick);
 // Stops timer `id` of `window`; FALSE when no such timer runs.
 BOOL KillTimer(QWidget* window, UINT_PTR id);
+// For tests of the real timers: the window timers started from now on run `factor` times as
+// often as asked (every millisecond at most often); 1 gives back their own periods. A
+// CTimerClock is not affected.
+void SpeedUpTimers(UINT factor);
 // Milliseconds since the system started, wrapping every 2^32 ms.
 std::uint32_t timeGetTime();

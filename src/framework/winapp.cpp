@@ -3,6 +3,7 @@
 #include "framework/afxres.h"
 #include "framework/cmdui.h"
 #include "framework/commandlineinfo.h"
+#include "framework/controls/popupaccessible.h"
 #include "framework/doctemplate.h"
 #include "framework/document.h"
 #include "framework/framewnd.h"
@@ -22,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -66,6 +68,11 @@ std::function<bool(QPrinter&, const QString&)> CWinApp::s_printerLocator;
 // the filter several times (as a shortcut override, as the key press, while it travels
 // from the window to the widget and up to its parents): all of that until its release is
 // the one press, eaten or not as decided at its first sight.
+//
+// The command a key runs may take a while in a loop of its own (a query), where the key's
+// release, and other keys, are handled before the press itself has been delivered: a key
+// counts as down from the moment it is offered, its release always ends that, and the
+// press that an override announced still comes once the command returns.
 class CWinApp::EventFilter final : public QObject {
 public:
     explicit EventFilter(CWinApp* app) : m_pApp(app) {}
@@ -77,12 +84,14 @@ public:
         case QEvent::KeyPress:
             return OfferKey(watched, static_cast<QKeyEvent*>(event));
         case QEvent::Shortcut:
+            // A shortcut takes the press: no key press follows its override.
+            m_bPressToCome = false;
             // The key that led here was eaten: its shortcut does not run either.
-            return m_keyActive && m_keyEaten;
+            return m_keyEaten && m_keysDown.contains(m_key);
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat() && key->key() == m_key)
-                m_keyActive = false;
+            if (!key->isAutoRepeat())
+                m_keysDown.remove(key->key());
             return false;
         }
         case QEvent::MouseButtonPress:
@@ -98,24 +107,45 @@ public:
     }
 
 private:
+    bool IsSamePress(const QKeyEvent* event) const
+    {
+        if (event->key() != m_key || event->modifiers() != m_keyModifiers)
+            return false;
+        if (event->type() == QEvent::KeyPress && m_bPressToCome)
+            return true;
+        return !event->isAutoRepeat() && m_keysDown.contains(m_key);
+    }
+
     bool OfferKey(QObject* watched, QKeyEvent* event)
     {
-        const bool samePress = m_keyActive && m_key == event->key() && m_keyModifiers == event->modifiers()
-                               && !event->isAutoRepeat();
-        if (!samePress) {
-            if (event->type() == QEvent::ShortcutOverride) {
+        if (IsSamePress(event)) {
+            if (event->type() == QEvent::KeyPress)
+                m_bPressToCome = false;
+        } else {
+            const int key = event->key();
+            const Qt::KeyboardModifiers modifiers = event->modifiers();
+            const bool isOverride = event->type() == QEvent::ShortcutOverride;
+            m_key = key;
+            m_keyModifiers = modifiers;
+            m_keyEaten = false;
+            m_bPressToCome = false;
+            m_keysDown.insert(key);
+            bool eaten = false;
+            if (isOverride) {
                 // Shown as the key press it is, before any shortcut can run.
-                QKeyEvent press(QEvent::KeyPress, event->key(), event->modifiers(), event->nativeScanCode(),
+                QKeyEvent press(QEvent::KeyPress, key, modifiers, event->nativeScanCode(),
                                 event->nativeVirtualKey(), event->nativeModifiers(), event->text(),
                                 event->isAutoRepeat(), quint16(event->count()), event->device());
                 press.setTimestamp(event->timestamp());
-                m_keyEaten = m_pApp->PreTranslateMessage(watched, &press) != FALSE;
+                eaten = m_pApp->PreTranslateMessage(watched, &press) != FALSE;
             } else {
-                m_keyEaten = m_pApp->PreTranslateMessage(watched, event) != FALSE;
+                eaten = m_pApp->PreTranslateMessage(watched, event) != FALSE;
             }
-            m_keyActive = true;
-            m_key = event->key();
-            m_keyModifiers = event->modifiers();
+            // Other keys may have come and gone meanwhile: what follows now is this press.
+            m_key = key;
+            m_keyModifiers = modifiers;
+            m_keyEaten = eaten;
+            m_bPressToCome = isOverride;
         }
         if (m_keyEaten && event->type() == QEvent::ShortcutOverride)
             event->accept();
@@ -133,10 +163,11 @@ private:
     }
 
     CWinApp* m_pApp;
-    bool m_keyActive = false;
-    int m_key = 0;
+    QSet<int> m_keysDown;  // pressed and not yet released
+    int m_key = 0;         // the press last offered
     Qt::KeyboardModifiers m_keyModifiers;
     bool m_keyEaten = false;
+    bool m_bPressToCome = false;  // its override was offered; the press itself follows
     bool m_mouseActive = false;
     Qt::MouseButton m_mouseButton = Qt::NoButton;
     bool m_mouseEaten = false;
@@ -152,6 +183,9 @@ CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
     m_arguments = args.mid(1);
     // Until SetRegistryKey names the company, the profile is kept under the title alone.
     m_pProfile = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_pszAppName);
+
+    // Context menus reach assistive tools as the menu bar's menus do.
+    CPopupAccessible::Install();
 
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](UINT id) { OnOpenRecentFile(id); });
@@ -233,6 +267,13 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         // Open without showing, print, and end; m_nLastPrintOutcome tells how it went.
         m_nLastPrintOutcome = PrintNone;
         const bool printTo = info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        // A launcher's Print action given no file: nothing to print (not a new document).
+        if (info.m_strFileName.isEmpty()) {
+            AfxMessageBox(QStringLiteral("No file to print was named after /%1.").arg(printTo ? u"pt" : u"p"),
+                          MB_OK | MB_ICONEXCLAMATION);
+            m_nLastPrintOutcome = PrintFailed;
+            return FALSE;
+        }
         // "Print To" with no printer named (a desktop's action cannot name one): the print
         // dialog lets the user choose it.
         const bool choosePrinter = printTo && info.m_strPrinterName.isEmpty();

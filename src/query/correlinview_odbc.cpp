@@ -251,6 +251,12 @@ BOOL COrrelinView::Connect(const QString& name)
         // The completed string may hold a password: it stays in memory, in m_strConnect only.
         m_strConnect = QStringLiteral("odbc;") + completed;
         m_bConnected = TRUE;
+        // A data source chosen or made in the prompt (no name was given) is the view's now.
+        const QString chosen = OdbcConnectString::Value(m_strConnect.mid(5), QStringLiteral("DSN"));
+        if (!chosen.isEmpty() && !OdbcText::IsSameDataSourceName(chosen, name)) {
+            m_strDataSource = chosen;
+            FillDataSourceList();
+        }
         return TRUE;
     });
 }
@@ -394,8 +400,16 @@ void COrrelinView::OnAddDataSource()
         const bool connected = !IsOdbcFailure(rc);
         if (connected)
             temporary.SetConnected();
+        // The data source chosen or made there becomes the view's, selected and connected.
+        const QString chosen = connected ? OdbcConnectString::Value(OdbcText::FromBuffer(
+                                               reinterpret_cast<const char*>(out), kAddOutSize), QStringLiteral("DSN"))
+                                         : QString();
+        if (!chosen.isEmpty())
+            m_strDataSource = chosen;
         // A source made in the dialog is written even when its test connection fails.
         if (connected || ListIsStale())
             FillDataSourceList();
+        if (!chosen.isEmpty())
+            ConnectAndLoadTables();
     });
 }

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -112,6 +113,13 @@ BOOL COrrelinView::ExportResults(const QString& path)
         if (m_listResults == nullptr)
             return FALSE;
         const CListModel& model = *m_listResults->Model();
+        // The new file would take the place of a pipe or a device: refused by its type, as
+        // File Open refuses it.
+        if (const QFileInfo target(path); target.exists() && !target.isFile()) {
+            AfxMessageBox(kExportFailed + QLatin1Char('\n') + path + QStringLiteral(": It is not a regular file."),
+                          MB_ICONEXCLAMATION);
+            return FALSE;
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             AfxMessageBox(kExportFailed + QLatin1Char('\n') + path + QStringLiteral(": ") + file.errorString(),

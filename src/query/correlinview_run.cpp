@@ -10,25 +10,23 @@
 #include "framework/messageservice.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
+#include "query/cancelgate.h"
+#include "query/cellreader.h"
+#include "query/celltext.h"
 #include "query/fetchprogress.h"
 #include "query/odbctext.h"
+#include "query/rowsetreader.h"
 #include "query/runlock.h"
+#include "query/workdone.h"
 
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
-#include <QSocketNotifier>
-#include <QTimer>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cfloat>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,14 +34,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace {
 
 constexpr SQLINTEGER kNativeSqlSize = 4096;
 constexpr SQLSMALLINT kColumnNameSize = 256;
-constexpr SQLLEN kCellSize = 150;
+// A list this large had a result behind it that the driver may have held whole.
+constexpr size_t kTrimAfterBytes = size_t(4) << 20;
 
 const char kQueryError[] = "Error In Query Statement.";
 const char kNoTranslation[] = "(Current Driver Does Not Support Text Formatting)";
@@ -117,453 +114,14 @@ private:
     CListModel* m_pList;
 };
 
-// The worker's "done" to the waiting event loop: a counter the loop watches as a file.
-// The worker touches no Qt object, so no state of Qt's is shared between the threads.
-class WorkDone final {
-public:
-    WorkDone() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    {
-        if (m_fd < 0)
-            throw std::system_error(errno, std::generic_category(), "eventfd");
-    }
-    ~WorkDone() { close(m_fd); }
-    WorkDone(const WorkDone&) = delete;
-    WorkDone& operator=(const WorkDone&) = delete;
-
-    int Descriptor() const { return m_fd; }
-    void Signal()
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(m_fd, &one, sizeof one);
-    }
-    void Clear()
-    {
-        uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = read(m_fd, &count, sizeof count);
-    }
-
-private:
-    int m_fd;
-};
-
-// The run's driver calls that may take long (preparing, executing, fetching) are made on a
-// thread of their own while the window goes on answering in a local event loop, as under
-// a modal progress dialog. Returns once `work` has returned, throwing what it threw;
-// `tick` runs on this thread every few tens of milliseconds meanwhile.
-constexpr int kTickMs = 40;
-
-void WaitForWork(const std::function<void()>& work, const std::function<void()>& tick = {})
-{
-    QEventLoop loop;
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    QTimer ticker;
-    if (tick) {
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&tick] { tick(); });
-        ticker.start(kTickMs);
-    }
-    WorkDone finished;
-    QSocketNotifier notifier(finished.Descriptor(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-        finished.Clear();
-        loop.quit();
-    });
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done.store(true);
-        finished.Signal();
-    });
-    // The loop also ends when the application is told to quit: the work is waited for
-    // all the same, the window still answering.
-    while (!done.load()) {
-        loop.exec();
-        // Once the application has been told to quit, exec returns at once: wait without spinning.
-        if (!done.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 QString CancelledText(int rows)
 {
     return rows == 1 ? QStringLiteral("Cancelled after 1 row.") : QStringLiteral("Cancelled after %1 rows.").arg(rows);
 }
 
-// Length of `text` (n bytes) without a trailing incomplete UTF-8 sequence.
-size_t CutAtCharacter(const char* text, size_t n)
-{
-    size_t i = n;
-    int continuation = 0;
-    while (i > 0 && continuation < 3 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) {
-        --i;
-        ++continuation;
-    }
-    if (i == 0)
-        return n;
-    const auto lead = static_cast<unsigned char>(text[i - 1]);
-    const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    return needed > continuation ? i - 1 : n;
-}
-
-// How a column's values are read and shown, from its SQL type code. A decimal column wider
-// than a double's digits is read as the driver's text; an integer column the driver calls
-// unsigned is shown unsigned.
-enum class CellKind { Text, Bit, Double, Decimal, Integer, UnsignedInteger };
-
-CellKind KindOf(int typeCode)
-{
-    switch (typeCode) {
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_FLOAT:
-    case SQL_REAL:
-        return CellKind::Double;
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-        return CellKind::Integer;
-    case SQL_BIT:
-        return CellKind::Bit;
-    default:
-        return CellKind::Text;
-    }
-}
-
-constexpr size_t kNumberSize = OdbcText::kFixedTwoSize;
-constexpr size_t kIntegerSize = 16;  // "%d" of a 32-bit value is at most 11
-
-// The bytes a cell of this kind may need in the list.
-size_t RoomFor(CellKind kind)
-{
-    switch (kind) {
-    case CellKind::Double:
-    case CellKind::Decimal:
-        return kNumberSize;
-    case CellKind::Integer:
-    case CellKind::UnsignedInteger:
-        return kIntegerSize;
-    default:
-        return static_cast<size_t>(kCellSize);
-    }
-}
-
-// IsOdbcFailure's test, written out here because it runs for every cell.
-bool Failed(SQLRETURN rc)
-{
-    const auto code = static_cast<SQLSMALLINT>(rc);
-    return code != SQL_SUCCESS && code != SQL_SUCCESS_WITH_INFO;
-}
-
-// Reads cell values straight into the list's storage and forms their text there. A cell
-// with no value (NULL, or a failed read, which must never show what the bytes held before)
-// has length 0.
-// The text of a cell read as SQL_C_CHAR into a kCellSize buffer: cut only where the driver
-// kept the first kCellSize - 1 bytes, perhaps ending inside a character.
-size_t TextLength(const char* text, SQLLEN indicator)
-{
-    if (indicator >= 0 && indicator < kCellSize)
-        return strnlen(text, static_cast<size_t>(indicator));
-    const size_t length = strnlen(text, static_cast<size_t>(kCellSize - 1));
-    return indicator == SQL_NO_TOTAL || indicator >= kCellSize ? CutAtCharacter(text, length) : length;
-}
-
-// The cell texts of the conversion table, the same on both paths (per cell and rowset).
-// A double as "%.2f" gives it.
-size_t DoubleText(double value, char* out)
-{
-    return OdbcText::FixedTwo(value, out);
-}
-
-// The 32 bits as the column holds them; signed columns as "%d".
-size_t IntegerText(uint32_t bits, bool isUnsigned, char* out)
-{
-    const auto done = isUnsigned ? std::to_chars(out, out + kIntegerSize, bits)
-                                 : std::to_chars(out, out + kIntegerSize, static_cast<int32_t>(bits));
-    return static_cast<size_t>(done.ptr - out);
-}
-
-// A BIT read as text of `length` bytes: "0" is false; so is a single zero byte, which some
-// drivers give instead of a digit (they give the byte 01 for true).
-size_t BitText(const char* value, size_t length, SQLLEN indicator, char* out)
-{
-    const bool no = (length == 1 && value[0] == '0') || (indicator == 1 && value[0] == '\0');
-    std::memcpy(out, no ? "No" : "Yes", 3);
-    return no ? 2 : 3;
-}
-
-class CellReader final {
-public:
-    explicit CellReader(SQLHSTMT statement) : m_hStmt(statement) {}
-
-    // `out` has room for RoomFor(kind) bytes; returns the length of the text written there.
-    size_t Read(SQLUSMALLINT column, CellKind kind, char* out)
-    {
-        switch (kind) {
-        case CellKind::Double:
-            return ReadDouble(column, out);
-        case CellKind::Decimal:
-            return ReadDecimal(column, out);
-        case CellKind::Integer:
-            return ReadInteger(column, out, false);
-        case CellKind::UnsignedInteger:
-            return ReadInteger(column, out, true);
-        case CellKind::Bit: {
-            const size_t length = ReadText(column, out);
-            if (length == 0 && !m_bHadValue)
-                return 0;
-            return BitText(out, length, m_indicator, out);
-        }
-        default:
-            return ReadText(column, out);
-        }
-    }
-
-private:
-    // The cell buffer is kCellSize bytes of `out`.
-    size_t ReadText(SQLUSMALLINT column, char* out)
-    {
-        SQLLEN& indicator = m_indicator;  // kept for the BIT test
-        indicator = 0;
-        out[0] = '\0';  // the storage's spare bytes may hold anything
-        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
-        m_bHadValue = !Failed(rc) && indicator != SQL_NULL_DATA;
-        if (!m_bHadValue)
-            return 0;
-        return TextLength(out, indicator);
-    }
-
-    size_t ReadDouble(SQLUSMALLINT column, char* out)
-    {
-        double value = 0.0;
-        SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
-        if (Failed(rc) || indicator == SQL_NULL_DATA)
-            return 0;
-        return DoubleText(value, out);
-    }
-
-    // The driver's decimal text: through a double, as "%.2f" of it, where a double keeps all
-    // its digits, else rounded from the text itself.
-    size_t ReadDecimal(SQLUSMALLINT column, char* out)
-    {
-        SQLLEN indicator = 0;
-        out[0] = '\0';
-        SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kNumberSize, &indicator);
-        if (Failed(rc) || indicator == SQL_NULL_DATA)
-            return 0;
-        const size_t length = strnlen(out, kNumberSize - 1);
-        const std::string_view text(out, length);
-        const bool cut = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(kNumberSize);
-        if (!cut && OdbcText::SignificantDigits(text) <= DBL_DIG) {
-            // from_chars takes neither blanks nor a plus sign before the number.
-            const size_t start = std::min(text.find_first_not_of(" +"), length);
-            double value = 0.0;
-            const auto parsed = std::from_chars(out + start, out + length, value);
-            if (parsed.ec != std::errc())
-                return 0;
-            return DoubleText(value, out);
-        }
-        bool nonZeroBeyond = false;
-        if (cut) {
-            // Only the digits past the second decimal may be missing; read them in pieces.
-            const size_t point = text.find('.');
-            if (point == std::string_view::npos || length - point < 4)
-                return 0;
-            char piece[64];
-            while (rc == SQL_SUCCESS_WITH_INFO) {
-                SQLLEN pieceIndicator = 0;
-                rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, piece, sizeof piece, &pieceIndicator);
-                if (Failed(rc) && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA)
-                    return 0;
-                if (Failed(rc))
-                    break;
-                const std::string_view digits(piece, strnlen(piece, sizeof piece - 1));
-                nonZeroBeyond = nonZeroBeyond || digits.find_first_of("123456789") != std::string_view::npos;
-            }
-        }
-        // The text is still in `out`: copy it aside on the stack before writing over it.
-        char source[kNumberSize];
-        std::memcpy(source, out, length);
-        return OdbcText::TwoDecimals(std::string_view(source, length), nonZeroBeyond, out, kNumberSize);
-    }
-
-    size_t ReadInteger(SQLUSMALLINT column, char* out, bool isUnsigned)
-    {
-        SQLUINTEGER value = 0;
-        SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
-        if (Failed(rc) || indicator == SQL_NULL_DATA)
-            return 0;
-        return IntegerText(static_cast<uint32_t>(value), isUnsigned, out);
-    }
-
-    SQLHSTMT m_hStmt;
-    bool m_bHadValue = false;
-    SQLLEN m_indicator = 0;  // of the last text read
-};
-
-// Rows fetched a rowset at a time into bound buffers of the same C types and sizes as the
-// per-cell reads, each cell then formed exactly as CellReader forms it. Kept to a few MB
-// of buffers whatever the number of columns.
-class BlockReader final {
-public:
-    static constexpr size_t kBufferBytes = size_t(4) << 20;
-    static constexpr SQLULEN kMaxRows = 1000;
-
-    // The run frees the statement, bindings and all, once it is done with it; unbinding
-    // first would clear the diagnostics of its last fetch.
-    explicit BlockReader(SQLHSTMT statement) : m_hStmt(statement) {}
-    ~BlockReader() = default;
-    BlockReader(const BlockReader&) = delete;
-    BlockReader& operator=(const BlockReader&) = delete;
-
-    // Binds the columns for rowsets; false when the driver refuses a row array or a
-    // column, or a column's values may not fit a buffer (then the statement is as before).
-    bool Bind(const std::vector<CellKind>& kinds)
-    {
-        const size_t columns = kinds.size() - 1;
-        size_t rowBytes = 0;
-        m_columns.assign(kinds.size(), Column{});
-        for (size_t k = 1; k <= columns; ++k) {
-            Column& c = m_columns[k];
-            c.kind = kinds[k];
-            switch (c.kind) {
-            case CellKind::Double:
-                c.type = SQL_C_DOUBLE;
-                c.size = sizeof(double);
-                break;
-            case CellKind::Integer:
-            case CellKind::UnsignedInteger:
-                c.type = SQL_C_ULONG;
-                c.size = sizeof(SQLUINTEGER);
-                break;
-            case CellKind::Decimal:
-                return false;  // its text may be longer than any buffer, and is then read in pieces
-            default:
-                c.type = SQL_C_CHAR;
-                c.size = static_cast<size_t>(kCellSize);
-                break;
-            }
-            rowBytes += c.size + sizeof(SQLLEN);
-        }
-        const SQLULEN rows = std::min<SQLULEN>(kMaxRows, kBufferBytes / std::max<size_t>(rowBytes, 1));
-        if (columns == 0 || rows < 2)
-            return false;
-        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
-            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))) {
-            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-            return false;
-        }
-        m_bArraySet = true;
-        // A driver may have taken a smaller size.
-        SQLULEN taken = 0;
-        if (Failed(SQLGetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, 0, nullptr)) || taken < 2 || taken > rows)
-            return Refused();
-        m_nRows = taken;
-        m_status.assign(m_nRows, SQL_ROW_NOROW);
-        if (Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0))
-            || Failed(SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_nFetched, 0)))
-            return Refused();
-        for (size_t k = 1; k <= columns; ++k) {
-            Column& c = m_columns[k];
-            c.data.assign(c.size * m_nRows, 0);
-            c.indicators.assign(m_nRows, 0);
-            m_bBound = true;
-            if (Failed(SQLBindCol(m_hStmt, static_cast<SQLUSMALLINT>(k), c.type, c.data.data(),
-                                  static_cast<SQLLEN>(c.size), c.indicators.data())))
-                return Refused();
-        }
-        return true;
-    }
-
-    // Fetches the next rowset: the code of SQLFetch; Rows() of them were fetched.
-    SQLRETURN Fetch()
-    {
-        m_nFetched = 0;
-        return SQLFetch(m_hStmt);
-    }
-    size_t Rows() const { return std::min<size_t>(m_nFetched, m_nRows); }
-    // Rows a full rowset holds; a shorter one is the last of the result.
-    size_t Capacity() const { return m_nRows; }
-    SQLUSMALLINT Status(size_t row) const { return m_status[row]; }
-
-    // Writes the text of cell (row, column) at `out` (room for RoomFor(kind) bytes);
-    // returns its length.
-    size_t Cell(size_t row, size_t column, char* out) const
-    {
-        const Column& c = m_columns[column];
-        const SQLLEN indicator = c.indicators[row];
-        if (indicator == SQL_NULL_DATA)
-            return 0;
-        const char* value = c.data.data() + row * c.size;
-        switch (c.kind) {
-        case CellKind::Double: {
-            double v;
-            std::memcpy(&v, value, sizeof v);
-            return DoubleText(v, out);
-        }
-        case CellKind::Integer:
-        case CellKind::UnsignedInteger: {
-            uint32_t bits;
-            std::memcpy(&bits, value, sizeof bits);
-            return IntegerText(bits, c.kind == CellKind::UnsignedInteger, out);
-        }
-        case CellKind::Bit:
-            return BitText(value, TextLength(value, indicator), indicator, out);
-        default: {
-            const size_t length = TextLength(value, indicator);
-            std::memcpy(out, value, length);
-            return length;
-        }
-        }
-    }
-
-private:
-    struct Column {
-        CellKind kind = CellKind::Text;
-        SQLSMALLINT type = SQL_C_CHAR;
-        size_t size = 0;
-        std::vector<char> data;
-        std::vector<SQLLEN> indicators;
-    };
-
-    bool Refused()
-    {
-        Unbind();
-        return false;
-    }
-
-    void Unbind()
-    {
-        if (m_bBound)
-            SQLFreeStmt(m_hStmt, SQL_UNBIND);
-        if (m_bArraySet) {
-            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-            SQLSetStmtAttr(m_hStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-        }
-        m_bBound = m_bArraySet = false;
-    }
-
-    SQLHSTMT m_hStmt;
-    std::vector<Column> m_columns;
-    std::vector<SQLUSMALLINT> m_status;
-    SQLULEN m_nRows = 0;
-    SQLULEN m_nFetched = 0;
-    bool m_bArraySet = false;
-    bool m_bBound = false;
-};
+std::atomic<bool> g_bRowArrayFetch{true};
 
 }  // namespace
-
-namespace {
-std::atomic<bool> g_bRowArrayFetch{true};
-}
 
 void SetRowArrayFetch(bool enabled)
 {
@@ -660,37 +218,38 @@ void COrrelinView::RunQuery(const char* statement)
         RunWaitCursor wait(*this);
         m_editMessages->SetWindowText(QString());
 
+        // The last result's rows are let go of on the worker below: a large list takes long
+        // enough to free to hold the window.
+        CListModel::Storage lastResult = m_listResults->Model()->TakeRows();
         m_listResults->DeleteAllItems();
         const int headerItems = m_listResults->GetHeaderItemCount();
         for (int i = 0; i < headerItems; ++i)
             m_listResults->DeleteColumn(0);
 
-        // Cancelling asks the driver to stop the statement it is executing (from this
-        // thread: the worker is never stopped from outside) and the fetch loop to stop before
-        // the next row. A fetch in progress is waited for: some drivers close the cursor on a
-        // cancel, which must not happen under a fetch.
-        std::atomic<bool> cancelled{false};
-        bool inDriver = false;
+        // Cancelling asks the driver to stop the call in flight (prepare, execute, a fetch)
+        // and the run to make no driver call on the statement after it; the rows read so
+        // far stay.
+        CancelGate gate;
         RunLock lock(GetParentFrame(),
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
-                           [&] {
-                               cancelled.store(true);
-                               if (inDriver && stmt.Get() != SQL_NULL_HSTMT)
-                                   SQLCancel(stmt.Get());
-                           });
+                           [&gate] { gate.Cancel(); });
         // A call that may take long, made while the window answers.
-        const auto inWorker = [&](const std::function<void()>& call, bool cancellable,
-                                  const std::function<void()>& tick = {}) {
-            inDriver = cancellable;
-            try {
-                WaitForWork(call, tick);
-            } catch (...) {
-                inDriver = false;
-                throw;
-            }
-            inDriver = false;
+        const auto inWorker = [&](const std::function<void()>& call, const std::function<void()>& tick = {}) {
+            WorkDone::WaitFor(call, [&] {
+                gate.Repeat();
+                if (tick)
+                    tick();
+            });
         };
+        // A driver call that a cancel may interrupt; not made once cancelled.
+        const auto cancellable = [&gate](const std::function<void()>& call) {
+            if (gate.Enter()) {
+                call();
+                gate.Leave();
+            }
+        };
+        inWorker([&] { lastResult.Free(); });
 
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {
@@ -700,9 +259,12 @@ void COrrelinView::RunQuery(const char* statement)
                        QString(), MB_OK);
             return;
         }
+        gate.Arm(m_hdbc, stmt.Get());
 
         // An early look at the statement; it is never executed in this form.
-        inWorker([&] { rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS); }, true);
+        inWorker([&] {
+            cancellable([&] { rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS); });
+        });
         if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO) {
             ShowDiagnostics(rc, QString::fromLatin1(kQueryError), SQL_HANDLE_STMT, stmt.Get());
             wait.Resume();
@@ -733,22 +295,26 @@ void COrrelinView::RunQuery(const char* statement)
             if (!cut) {
                 toExecute.assign(translated.get(), got);
                 if (toExecute != std::string_view(statement, typedLength))
-                    m_editQuery->SetWindowText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
+                    m_editQuery->ReplaceText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
             }
         }
 
-        if (!cancelled.load())
-            inWorker([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); }, true);
-        if (cancelled.load()) {
+        if (!gate.Cancelled()) {
+            inWorker([&] {
+                cancellable([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); });
+            });
+        }
+        const bool cancelled = gate.Cancelled();
+        if (cancelled) {
             // No rows were read: the counts say so rather than keep the last run's.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
         }
-        if (cancelled.load() && IsOdbcFailure(rc)) {
+        if (cancelled && IsOdbcFailure(rc)) {
             ShowDiagnostics(rc, CancelledText(0) + u'\n', SQL_HANDLE_STMT, stmt.Get());
             return;
         }
-        if (cancelled.load() && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA) {
+        if (cancelled && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA) {
             // Cancelled before the statement was sent, or the driver finished it anyway.
             m_editMessages->SetWindowText(CancelledText(0));
             return;
@@ -809,7 +375,7 @@ void COrrelinView::RunQuery(const char* statement)
             const char* nameText = reinterpret_cast<const char*>(name);
             size_t nameBytes = strnlen(nameText, kColumnNameSize - 1);
             if (nameLength >= kColumnNameSize)
-                nameBytes = CutAtCharacter(nameText, nameBytes);
+                nameBytes = CellText::CutAtCharacter(nameText, nameBytes);
             const QString heading = QString::fromUtf8(nameText, static_cast<qsizetype>(nameBytes));
             m_listResults->InsertColumn(k - 1, heading, LVCFMT_LEFT, width);
 
@@ -823,16 +389,16 @@ void COrrelinView::RunQuery(const char* statement)
         }
 
         // Each column's type code, read back from its record once rather than per cell.
-        std::vector<CellKind> kinds(static_cast<size_t>(columns) + 1, CellKind::Text);
+        std::vector<CellText::CellKind> kinds(static_cast<size_t>(columns) + 1, CellText::CellKind::Text);
         std::vector<size_t> room(static_cast<size_t>(columns) + 1, 0);
         for (int k = 1; k <= columns; ++k) {
             const int typeCode = std::atoi(m_columnInfo[k].typeCode.toLatin1().constData());
-            kinds[k] = KindOf(typeCode);
-            if (kinds[k] == CellKind::Integer && unsignedColumns[k])
-                kinds[k] = CellKind::UnsignedInteger;
+            kinds[k] = CellText::KindOf(typeCode);
+            if (kinds[k] == CellText::CellKind::Integer && unsignedColumns[k])
+                kinds[k] = CellText::CellKind::UnsignedInteger;
             if ((typeCode == SQL_DECIMAL || typeCode == SQL_NUMERIC) && wideColumns[k])
-                kinds[k] = CellKind::Decimal;
-            room[k] = RoomFor(kinds[k]);
+                kinds[k] = CellText::CellKind::Decimal;
+            room[k] = CellText::RoomFor(kinds[k]);
         }
 
         int rows = 0;
@@ -845,22 +411,28 @@ void COrrelinView::RunQuery(const char* statement)
             SharedAppend append(list);
             FetchProgress progress(GetParentFrame());
             CellReader reader(stmt.Get());
-            BlockReader block(stmt.Get());
+            RowsetReader block(stmt.Get());
             const bool bound = g_bRowArrayFetch && block.Bind(kinds);
             // Each row becomes one list item, its cells written straight into the list's
             // storage by the worker; this thread shows the rows as they arrive.
+            // A fetch that returns as a cancel comes may find the cursor closed under it:
+            // its row is not read, and its "no more rows" does not end the result (the SQLite
+            // driver closes the statement on a cancel, and its fetch then says so).
             const auto perCell = [&] {
-                while (!cancelled.load(std::memory_order_relaxed)) {
+                while (gate.Enter()) {
                     rc = SQLFetch(stmt.Get());
+                    const bool stopped = gate.Leave();
                     const auto fetched = static_cast<SQLSMALLINT>(rc);
                     if (fetched == SQL_NO_DATA) {
-                        reachedEnd = true;
+                        reachedEnd = !stopped;
                         break;
                     }
                     if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
                         failedFetch = rc;
                         break;
                     }
+                    if (stopped)
+                        break;
                     list.BeginRow(columns);
                     for (int k = 1; k <= columns; ++k) {
                         char* out = list.CellSpace(room[k]);
@@ -871,13 +443,15 @@ void COrrelinView::RunQuery(const char* statement)
                 }
             };
             // The same a rowset at a time: a row the driver marks as failed ends the list
-            // as a failed fetch does.
+            // as a failed fetch does. The rows of a rowset fetched as a cancel came are in
+            // the buffers already and listed; a short one still ends the result.
             const auto rowsets = [&] {
-                while (!cancelled.load(std::memory_order_relaxed)) {
+                while (gate.Enter()) {
                     rc = block.Fetch();
+                    const bool stopped = gate.Leave();
                     const auto fetched = static_cast<SQLSMALLINT>(rc);
                     if (fetched == SQL_NO_DATA) {
-                        reachedEnd = true;
+                        reachedEnd = !stopped;
                         break;
                     }
                     if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
@@ -912,14 +486,13 @@ void COrrelinView::RunQuery(const char* statement)
                     else
                         perCell();
                 },
-                false,
                 [&] {
                     list.Flush();
                     progress.Show(list.RowCountAll());
                 });
             append.End();
         }
-        if (cancelled.load() && !reachedEnd) {
+        if (gate.Cancelled() && !reachedEnd) {
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
                 ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());
@@ -934,6 +507,15 @@ void COrrelinView::RunQuery(const char* statement)
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
         lock.EndCancel();
-        inWorker([&] { stmt.Free(); }, false);
+        // What the driver freed stays with the process until the heap is trimmed (glibc
+        // hands back little on its own). Trimming walks the whole heap, tens of
+        // milliseconds: worth it after a large result only.
+        const bool trim = m_listResults->Model()->MemoryUsed() >= kTrimAfterBytes;
+        WorkDone::WaitFor([&] {
+            gate.Finish();
+            stmt.Free();
+            if (trim)
+                malloc_trim(0);
+        });
     });
 }

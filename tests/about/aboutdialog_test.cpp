@@ -341,3 +341,38 @@ TEST(AboutDialogRealTimersTest, TheFramesRunOnTheWindowsOwnTimers)
     // The bitmap may be missing here; the frames run all the same.
     EXPECT_EQ(g_pd3dDevice, nullptr);
 }
+
+// The nosey message on the window's own timers, sped up: the 15-second tick comes again
+// while the message that the first one opened is still open, and shows a second one.
+TEST(AboutDialogRealTimersTest, ASecondNoseyMessageComesOverTheFirstOnTheRealTimers)
+{
+    COrrelinApp app;
+    app.SetRegistryKey(QStringLiteral("Varnholt Systems, Inc"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WriteBitmap(folder.filePath(QStringLiteral("ZAF.bmp")), Plain(Qt::white));
+    SetLogoPath(folder.path() + QLatin1Char('/'));
+    constexpr UINT kSpeedUp = 50;  // the message after 300 ms
+    SpeedUpTimers(kSpeedUp);
+    CMessageRecorder recorder;
+    bool secondCameOverTheFirst = false;
+    recorder.answer = [&recorder, &secondCameOverTheFirst](const MessageBoxRecord&) {
+        if (recorder.boxes.size() == 1)
+            secondCameOverTheFirst = WaitUntil([&recorder] { return recorder.boxes.size() >= 2; }, 10000);
+        return IDOK;
+    };
+    CAboutDialog box;
+    RunOpen(box, [&recorder](CAboutDialog& open) {
+        EXPECT_TRUE(WaitUntil([&recorder, &open] { return !recorder.boxes.isEmpty() && !open.isVisible(); }, 20000));
+    });
+    SpeedUpTimers(1);
+    EXPECT_TRUE(secondCameOverTheFirst);
+    ASSERT_GE(recorder.boxes.size(), 2);
+    for (const MessageBoxRecord& nosey : recorder.boxes) {
+        EXPECT_EQ(nosey.text, kNosey);
+        EXPECT_EQ(nosey.caption, QStringLiteral("Nosey Nabber"));
+        EXPECT_EQ(nosey.owner, &box);
+    }
+    EXPECT_GE(g_nRotationAxis, 4);  // the axis went on under the messages too
+    EXPECT_EQ(g_pd3dDevice, nullptr);
+}

@@ -9,6 +9,8 @@
 #include "query/correlinview.h"
 #include "support/viewfixture.h"
 #include "support/odbcfixture.h"
+#include "support/odbcsession.h"
+#include "support/pgscratchdatabase.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -59,6 +61,28 @@ protected:
         else
             OdbcFixture::AddFaultDataSource(name, path, faults);
         Attach("odbc;DSN=" + name);
+    }
+
+    // Tables whose names hold the pattern escape (a backslash): the columns of the one asked
+    // for, not of another. The PostgreSQL driver reads a doubled escape as two, so there the
+    // doubled pattern of a\b finds the table a\\b, and the columns are asked for again.
+    void ExpectColumnsOfEachEscapedName()
+    {
+        const struct {
+            const char* table;
+            const char* column;
+        } cases[] = {{"a\\b", "one"}, {"a\\\\b", "two"}, {"a_b", "three"}, {"a\\_b", "four"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.table);
+            doc->LoadColumnInfo(c.table);
+            CColumnInfoSet* set = doc->m_pColumnInfoSet;
+            ASSERT_NE(set, nullptr);
+            QStringList columns;
+            for (; !set->IsEOF(); set->MoveNext())
+                columns << set->m_strTableName + u'.' + set->m_strColumnName;
+            EXPECT_EQ(columns, QStringList{QString::fromUtf8(c.table) + u'.' + QString::fromUtf8(c.column)});
+        }
+        EXPECT_TRUE(recorder.boxes.isEmpty());
     }
 };
 
@@ -142,6 +166,32 @@ TEST_F(CatalogLoading, ColumnsOfATableAndOfAnEmptyName)
     EXPECT_TRUE(doc->m_pColumnInfoSet->IsBOF());
     EXPECT_EQ(doc->m_database.OpenRecordsetCount(), 2);
     EXPECT_TRUE(recorder.boxes.isEmpty());
+}
+
+const char kEscapedNamesSql[] = "CREATE TABLE \"a\\b\" (one INTEGER); CREATE TABLE \"a\\\\b\" (two INTEGER);"
+                                "CREATE TABLE \"a_b\" (three INTEGER); CREATE TABLE \"a\\_b\" (four INTEGER);";
+
+TEST_F(CatalogLoading, ColumnsOfNamesHoldingTheEscapeOnSqlite)
+{
+    const QString path = OdbcFixture::MakeSqliteDatabase(QString::fromLatin1(kEscapedNamesSql));
+    ASSERT_FALSE(path.isEmpty());
+    Attach("odbc;" + OdbcFixture::SqliteConnectionString(path));
+    ASSERT_TRUE(doc->OpenCatalog());
+    ExpectColumnsOfEachEscapedName();
+}
+
+TEST_F(CatalogLoading, ColumnsOfNamesHoldingTheEscapeOnPostgres)
+{
+    ORRELIN_REQUIRE_PG();
+    PgScratchDatabase scratch;
+    ASSERT_FALSE(scratch.Name().isEmpty());
+    {
+        OdbcSession setup(scratch.ConnectionString());
+        ASSERT_TRUE(setup.Exec(QString::fromLatin1(kEscapedNamesSql)));
+    }
+    Attach("odbc;" + scratch.ConnectionString());
+    ASSERT_TRUE(doc->OpenCatalog());
+    ExpectColumnsOfEachEscapedName();
 }
 
 TEST_F(CatalogLoading, TwoProcedureLoadsLeaveOneSet)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -48,7 +49,29 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DottedCapitalI", "İstanbul", "istanbul", false, false},
         KeyCase{"BeyondTheBasicPlane", "emoji \xF0\x9F\x98\x80 cat", "CAT", true, true},
         KeyCase{"BytesThatAreNotUtf8", "bad \xFF cat", "cat", true, true},
-        KeyCase{"CutCharacterAtTheEnd", "cat \xD0", "CAT", true, true}),
+        KeyCase{"CutCharacterAtTheEnd", "cat \xD0", "CAT", true, true},
+        // ΐ and ΰ: two bytes each, three characters in upper case.
+        KeyCase{"UpperCaseLongerThanTheBytesThenText", "ΐ then the rest of the cell", "CELL", true, true},
+        KeyCase{"UpperCasesLongerThanTheBytes", "ΰΐ ΐΰ", "ΐΰ", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One key reads cell after cell into the buffer it keeps: a cell whose upper case is
+// longer than its bytes, after a shorter cell has left room in that buffer.
+TEST(FindKeyBuffer, AnUpperCaseLongerThanTheCellAfterAnotherCell)
+{
+    const CFindKey key(QStringLiteral("tail"), true);
+    std::string first;
+    for (int i = 0; i < 100; ++i)
+        first += "é";
+    EXPECT_FALSE(key.Matches(first));
+    // 300 bytes, 340 characters in upper case: more than the cell's bytes, less than the
+    // buffer's capacity after the first cell.
+    std::string growing;
+    for (int i = 0; i < 40; ++i)
+        growing += "ΐ";
+    growing += ' ' + std::string(214, 'x') + " tail";
+    EXPECT_TRUE(key.Matches(growing));
+    EXPECT_FALSE(key.Matches(first));
+}
 
 }  // namespace

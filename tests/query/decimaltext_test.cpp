@@ -7,11 +7,24 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A small deterministic generator (xorshift), so that every run checks the same values.
+struct Random {
+    uint64_t state;
+    uint64_t operator()()
+    {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+};
 
 std::string TwoDecimals(const char* text, bool nonZeroBeyond = false, std::size_t room = 400)
 {
@@ -113,13 +126,7 @@ TEST(DecimalText, ADoubleShowsAsPercentTwoFPrintsIt)
 // differently from the C library.
 TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
 {
-    uint64_t state = 0x2545F4914F6CDD1Dull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    Random next{0x2545F4914F6CDD1Dull};
     std::vector<double> values{1.5e300, -1.7976931348623157e308, 5e-324, 0x1p43 / 100, -0x1p43 / 100};
     for (int i = 0; i < 200000; ++i) {
         const uint64_t r = next();
@@ -141,6 +148,29 @@ TEST(DecimalText, ADoubleShowsAsTheCLibraryPrintsIt)
         std::snprintf(expected, sizeof expected, "%.2f", value);
         if (FixedTwo(value) != expected && ++mismatches < 10)
             ADD_FAILURE() << expected << " shown as " << FixedTwo(value);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Doubles of every binary magnitude from 2^-10 to 2^70 with random mantissas, so that most
+// have a fraction: where value * 100 no longer holds every bit of the value (from about
+// 9e13) only the library's exact conversion gives the right cents.
+TEST(DecimalText, DoublesWithRandomMantissasAtEveryMagnitudeShowAsTheCLibraryPrintsThem)
+{
+    EXPECT_EQ(FixedTwo(98765432109876.03125), "98765432109876.03");
+    Random next{0x9E3779B97F4A7C15ull};
+    int mismatches = 0;
+    for (int exponent = -10; exponent <= 70; ++exponent) {
+        for (int i = 0; i < 2000; ++i) {
+            const uint64_t r = next();
+            const uint64_t bits = (r & 0x800FFFFFFFFFFFFFull) | (static_cast<uint64_t>(1023 + exponent) << 52);
+            double value;
+            std::memcpy(&value, &bits, sizeof value);
+            char expected[400];
+            std::snprintf(expected, sizeof expected, "%.2f", value);
+            if (FixedTwo(value) != expected && ++mismatches < 10)
+                ADD_FAILURE() << expected << " shown as " << FixedTwo(value) << " (2^" << exponent << ")";
+        }
     }
     EXPECT_EQ(mismatches, 0);
 }

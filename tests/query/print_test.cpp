@@ -10,6 +10,7 @@
 #include "framework/winapp.h"
 #include "query/correlinview.h"
 #include "support/odbcfixture.h"
+#include "support/scratchmount.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -277,6 +279,51 @@ TEST_F(PrintTest, ThePrintDialogOffersPagesOneToTwoAndPrintsTheChoice)
     EXPECT_EQ(app->m_nLastPrintOutcome, CWinApp::PrintCancelled);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(recorder.boxes.isEmpty());
+}
+
+// Each page range chosen in the print dialog prints exactly those pages.
+TEST_F(PrintTest, EveryRangeChosenInTheDialogPrintsItsPages)
+{
+    StartConnected();
+    view->m_editQuery->SetWindowText(QStringLiteral("SELECT 2"));
+    const struct {
+        int from;
+        int to;
+        int pages;
+    } cases[] = {{1, 1, 1}, {1, 2, 2}, {2, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(c.from).arg(c.to).toStdString());
+        const QString pdf = PrinterToPdf(QStringLiteral("range.pdf"));
+        QList<UINT> printed;
+        CPrintDialogs::s_answerer = [&c](QDialog& dialog) {
+            auto& print = dynamic_cast<QPrintDialog&>(dialog);
+            print.printer()->setPrintRange(QPrinter::PageRange);
+            print.printer()->setFromTo(c.from, c.to);
+            return int(QDialog::Accepted);
+        };
+        frame->SendCommand(ID_FILE_PRINT);
+        EXPECT_EQ(app->m_nLastPrintOutcome, CWinApp::PrintDone);
+        EXPECT_EQ(PageCount(pdf), c.pages);
+    }
+    EXPECT_TRUE(recorder.boxes.isEmpty());
+}
+
+// A print into a file on a full disk is cut off: reported as failed, not as printed.
+TEST_F(PrintTest, APrintToAFullDiskIsReportedAsFailed)
+{
+    StartConnected();
+    view->m_editQuery->SetWindowText(QStringLiteral("SELECT name FROM customers"));
+    QTemporaryDir scratch;
+    ScratchMount disk;
+    QString why;
+    if (!disk.Mount(scratch.filePath(QStringLiteral("disk")), 64, why) || !disk.Fill(4096, why))
+        GTEST_SKIP() << "no small disk to fill: " << why.toStdString();
+    QPrinter* printer = app->GetPrinter();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(disk.Folder() + QStringLiteral("/out.pdf"));
+    frame->SendCommand(ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(app->m_nLastPrintOutcome, CWinApp::PrintFailed);
+    EXPECT_EQ(BoxTexts(), QStringList{QStringLiteral("The document could not be printed: the printer did not take the job.")});
 }
 
 TEST_F(PrintTest, PrintSetupChoosesThePrinterThatPrintingWithoutADialogUses)

@@ -27,6 +27,24 @@ TEST_F(RunDrivers, PostgresqlWideNumericKeepsItsDigits)
                                            "123456789012345000000.00"}}));
 }
 
+// A numeric's text of 399, 400 and 401 bytes against the 400-byte buffer it is read into:
+// from 400 bytes on the buffer cuts it, and its last digit (beyond an exact half in what
+// the buffer kept) is read after it and rounds up.
+TEST_F(RunDrivers, PostgresqlNumericWhoseTextFillsItsBufferRoundsOnItsLastDigit)
+{
+    ORRELIN_REQUIRE_PG();
+    ConnectPg();
+    const QString head = QStringLiteral("1234567890123456.125");
+    QStringList columns;
+    for (const int length : {399, 400, 401}) {
+        const QString text = head + QString(length - head.size() - 1, u'0') + u'1';
+        columns.append(QStringLiteral("'%1'::numeric AS n%2").arg(text).arg(length));
+    }
+    Run(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")));
+    EXPECT_EQ(Messages(), QString());
+    EXPECT_EQ(Rows(), (QList<QStringList>{{"1234567890123456.13", "1234567890123456.13", "1234567890123456.13"}}));
+}
+
 // The statement's translation does not fit the 4096-byte buffer from 4096 bytes on; the
 // SQLite driver then reports the length it wrote (4095), not the whole length. Each runs
 // as typed, whole, and stays in the box.

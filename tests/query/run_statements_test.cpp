@@ -219,6 +219,10 @@ TEST_P(RunStatements, LongValuesAreCutAt149BytesOnACharacterBoundary)
         {"2-byte character ending at the cut", Repeat('d', 147) + e + QStringLiteral("tail"), Repeat('d', 147) + e},
         {"3-byte character across the cut", Repeat('f', 147) + k + QStringLiteral("tail"), Repeat('f', 147)},
         {"all 3-byte characters", QString(60, k.at(0)), QString(49, k.at(0))},
+        {"4-byte character ending at the cut", Repeat('p', 145) + g + QStringLiteral("tail"), Repeat('p', 145) + g},
+        {"4-byte character cut after 3 bytes", Repeat('q', 146) + g + QStringLiteral("tail"), Repeat('q', 146)},
+        {"4-byte character cut after 2 bytes", Repeat('r', 147) + g + QStringLiteral("tail"), Repeat('r', 147)},
+        {"4-byte character cut after 1 byte", Repeat('s', 148) + g + QStringLiteral("tail"), Repeat('s', 148)},
         // Values that end with a character at the buffer's edge: the driver reports their
         // full length, so only the length tells a whole value from a cut one.
         {"2-byte character ending at byte 149", Repeat('g', 147) + e, Repeat('g', 147) + e},

@@ -13,6 +13,7 @@
 #include "framework/winapp.h"
 #include "query/correlinview.h"
 #include "support/scratchmount.h"
+#include "support/specialfile.h"
 #include "support/waituntil.h"
 
 #include <QAction>
@@ -20,8 +21,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QMenu>
 #include <QProcess>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -164,6 +168,43 @@ TEST_F(WorkspaceTest, F5AndCtrlEnterRunTheQueryFromTheQueryBox)
         EXPECT_EQ(ResultRows(), QStringList({"1", "2"}));
         // The key ran the query and went no further: no line break in the text.
         EXPECT_EQ(view->m_editQuery->GetWindowText(), QStringLiteral("SELECT a FROM t"));
+    }
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
+}
+
+// A key's release that comes while its own run goes on (a press and its release sent
+// together, as a quick tap or xdotool gives them) ends that press: the next F5 runs again.
+TEST_F(WorkspaceTest, EveryF5RunsWhenItsReleaseComesDuringTheRun)
+{
+    const struct {
+        const char* name;
+        bool overrideFirst;  // the window system's way: a shortcut override, then the press
+    } cases[] = {
+        {"override then press", true},
+        {"press alone", false},
+    };
+    StartSqlite("CREATE TABLE hits(n INTEGER);");
+    Activate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->m_editQuery->SetWindowText(QStringLiteral("INSERT INTO hits VALUES(1)"));
+        view->m_editQuery->setFocus(Qt::OtherFocusReason);
+        frame->UpdateCommandUI();
+        for (int press = 0; press < 6; ++press) {
+            // The release waits in the queue and is handled inside the run's own loop.
+            QCoreApplication::postEvent(view->m_editQuery, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F5, Qt::NoModifier));
+            if (c.overrideFirst) {
+                QTest::keyPress(view->m_editQuery, Qt::Key_F5);
+            } else {
+                QKeyEvent pressEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+                QCoreApplication::sendEvent(view->m_editQuery, &pressEvent);
+            }
+            QCoreApplication::sendPostedEvents();
+            frame->UpdateCommandUI();
+        }
+        RunQuery(QStringLiteral("SELECT count(*) FROM hits"));
+        EXPECT_EQ(ResultRows(), QStringList({"6"}));
+        RunQuery(QStringLiteral("DELETE FROM hits"));
     }
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
 }
@@ -335,13 +376,58 @@ TEST_F(WorkspaceTest, ExportOnAFullDiskSaysSoAndKeepsTheOldFile)
     old.close();
     EXPECT_FALSE(view->ExportResults(path));
     ASSERT_EQ(recorder.boxes.size(), 1);
-    EXPECT_TRUE(recorder.boxes[0].text.startsWith(QStringLiteral("Failed to export the result.\n") + path))
-        << recorder.boxes[0].text.toStdString();
+    EXPECT_EQ(recorder.boxes[0].text,
+              QStringLiteral("Failed to export the result.\n") + path + QStringLiteral(": No space left on device"));
     EXPECT_EQ(recorder.boxes[0].icon, MB_ICONEXCLAMATION);
     EXPECT_EQ(QDir(disk.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.csv")});
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("a\r\nold\r\n"));
 }
+
+struct SpecialTargetCase {
+    const char* name;
+    SpecialFile::Kind kind;
+};
+
+void PrintTo(const SpecialTargetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExportTargetTest : public WorkspaceTest, public ::testing::WithParamInterface<SpecialTargetCase> {};
+
+// A pipe or a device is no file to export into: it is refused as File Open refuses it, and
+// stays what it was instead of being replaced by a regular file.
+TEST_P(ExportTargetTest, ThatIsNoRegularFileIsRefusedAndLeftAsItWas)
+{
+    StartSqlite("CREATE TABLE t(a); INSERT INTO t VALUES(1);");
+    RunQuery(QStringLiteral("SELECT a FROM t"));
+    QTemporaryDir folder;
+    const SpecialFile special(GetParam().kind, folder.path());
+    const QString path = special.Path();
+    if (path.isEmpty())
+        GTEST_SKIP() << "cannot make it here: " << special.Why().toStdString();
+    const QFileInfo before(path);
+    EXPECT_FALSE(view->ExportResults(path));
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_EQ(recorder.boxes[0].text,
+              QStringLiteral("Failed to export the result.\n") + path + QStringLiteral(": It is not a regular file."));
+    EXPECT_EQ(recorder.boxes[0].icon, MB_ICONEXCLAMATION);
+    const QFileInfo after(path);
+    EXPECT_TRUE(after.exists());
+    EXPECT_FALSE(after.isFile());
+    EXPECT_EQ(after.isDir(), before.isDir());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{after.fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Workspace, ExportTargetTest,
+                         ::testing::Values(SpecialTargetCase{"Pipe", SpecialFile::pipe},
+                                           SpecialTargetCase{"Folder", SpecialFile::folder},
+                                           SpecialTargetCase{"Device", SpecialFile::device}),
+                         [](const ::testing::TestParamInfo<SpecialTargetCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // --- where the file dialogs start ---------------------------------------------------------
 

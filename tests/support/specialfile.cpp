@@ -66,11 +66,18 @@ SpecialFile::~SpecialFile()
         return;
     const QByteArray name = QFile::encodeName(m_path);
     if (m_kind == pipe) {
-        // A reader of our own releases a writer that no one met.
-        const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK);
-        m_writer.join();
-        if (fd >= 0)
-            close(fd);
+        struct stat st {};
+        if (lstat(name.constData(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            // A reader of our own releases a writer that no one met.
+            const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK);
+            m_writer.join();
+            if (fd >= 0)
+                close(fd);
+        } else {
+            // Something has taken the pipe's place: its writer waits on a pipe no one can
+            // reach any more, until the process ends.
+            m_writer.detach();
+        }
     }
     // Whatever is there now (a program at fault may have put a file in its place).
     if (rmdir(name.constData()) != 0)

@@ -4,6 +4,7 @@
 
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/framewnd.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/view.h"
@@ -30,8 +31,9 @@ ViewFixture::~ViewFixture() = default;
 
 void ViewFixture::SetUp()
 {
-    // Each test begins with an empty profile and no data sources.
+    // Each test begins with an empty profile, no data sources and no passwords of a session.
     QSettings(QStringLiteral("Varnholt Systems, Inc"), QStringLiteral("Orrelin")).clear();
+    CSessionCredentials::ForgetAll();
     OdbcFixture::RemoveAllDataSources();
     OdbcFixture::InstallDrivers();
     app = std::make_unique<CWinApp>(QStringLiteral("Orrelin"));

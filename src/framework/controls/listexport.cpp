@@ -52,7 +52,18 @@ void AppendCsvField(std::string& out, std::string_view cell)
 
 bool WriteAll(QIODevice& out, const std::string& bytes)
 {
-    return out.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+    // A file that takes only part of a write (the disk fills up in the middle of it) says
+    // why only when asked for the rest.
+    const char* data = bytes.data();
+    qint64 left = static_cast<qint64>(bytes.size());
+    while (left > 0) {
+        const qint64 written = out.write(data, left);
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
 }
 
 }  // namespace
@@ -87,23 +98,27 @@ bool WriteCsv(const CListModel& model, QIODevice& out, const std::function<bool(
     const int rows = model.RowCountAll();
     std::string buffer;
     buffer.reserve(kWriteSize + 4096);
+    // A lone empty field is quoted: an empty line would read as no record at all.
+    const auto endRecord = [&buffer, columns](size_t recordStart) {
+        if (columns == 1 && buffer.size() == recordStart)
+            buffer.append("\"\"");
+        buffer.append("\r\n");
+    };
     for (int c = 0; c < columns; ++c) {
         if (c > 0)
             buffer.push_back(',');
         const QByteArray heading = model.ColumnHeading(c).toUtf8();
         AppendCsvField(buffer, std::string_view(heading.constData(), size_t(heading.size())));
     }
-    buffer.append("\r\n");
+    endRecord(0);
     for (int row = 0; row < rows; ++row) {
+        const size_t recordStart = buffer.size();
         for (int c = 0; c < columns; ++c) {
             if (c > 0)
                 buffer.push_back(',');
             AppendCsvField(buffer, model.CellUtf8(row, c));
         }
-        // A lone empty field is quoted: an empty line would read as no record at all.
-        if (columns == 1 && buffer.back() == '\n')
-            buffer.append("\"\"");
-        buffer.append("\r\n");
+        endRecord(recordStart);
         if (buffer.size() >= kWriteSize) {
             if (!WriteAll(out, buffer))
                 return false;

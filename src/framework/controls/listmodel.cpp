@@ -276,10 +276,16 @@ bool CListModel::RemoveRow(int index)
 
 void CListModel::Clear()
 {
+    const Storage taken = TakeRows();  // freed here
+}
+
+CListModel::Storage CListModel::TakeRows()
+{
+    Storage taken;
     beginResetModel();
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    FreeChunks();
+    taken.m_rows.swap(m_rows);
+    taken.m_chunks.swap(m_chunks);
+    m_nFill = SIZE_MAX;
     m_stagedText = std::string();
     m_stagedEnds = std::vector<uint32_t>();
     m_nStagedRow = -1;
@@ -288,6 +294,32 @@ void CListModel::Clear()
     m_nAnnounced = 0;
     RenumberSlotsIfEmpty();
     endResetModel();
+    return taken;
+}
+
+CListModel::Storage::Storage(Storage&& other) noexcept
+    : m_rows(std::move(other.m_rows)), m_chunks(std::move(other.m_chunks))
+{
+    other.m_rows.clear();
+    other.m_chunks.clear();
+}
+
+CListModel::Storage& CListModel::Storage::operator=(Storage&& other) noexcept
+{
+    if (this != &other) {
+        Free();
+        m_rows.swap(other.m_rows);
+        m_chunks.swap(other.m_chunks);
+    }
+    return *this;
+}
+
+void CListModel::Storage::Free()
+{
+    for (Chunk& c : m_chunks)
+        munmap(c.data, c.size);
+    std::vector<Chunk>().swap(m_chunks);
+    std::vector<uint64_t>().swap(m_rows);
 }
 
 bool CListModel::SetCell(int row, int column, std::string_view utf8)
@@ -729,9 +761,7 @@ void CListModel::CompactIfWasteful()
 
 void CListModel::FreeChunks()
 {
-    for (Chunk& c : m_chunks)
-        munmap(c.data, c.size);
-    m_chunks.clear();
-    m_chunks.shrink_to_fit();
+    Storage chunks;
+    chunks.m_chunks.swap(m_chunks);
     m_nFill = SIZE_MAX;
 }

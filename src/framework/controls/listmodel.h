@@ -43,6 +43,10 @@ public:
     int InsertRow(int index);
     bool RemoveRow(int index);
     void Clear();
+    // Empties the model as Clear does, but hands the rows' storage to the caller, to be
+    // freed elsewhere (on another thread): a large list takes a while to let go of.
+    class Storage;
+    [[nodiscard]] Storage TakeRows();
     // All rows, announced or not (during a shared append, those the writer has finished).
     int RowCountAll() const
     {
@@ -155,4 +159,23 @@ private:
     bool m_bShared = false;
     std::atomic<int> m_nPublished{0};       // rows readers may see during a shared append
     mutable std::mutex m_shareMutex;
+};
+
+// The rows' storage that TakeRows took out of a model; freed by Free or with the object,
+// on whichever thread that happens.
+class CListModel::Storage final {
+public:
+    Storage() = default;
+    ~Storage() { Free(); }
+    Storage(Storage&& other) noexcept;
+    Storage& operator=(Storage&& other) noexcept;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    void Free();
+
+private:
+    friend class CListModel;
+    std::vector<uint64_t> m_rows;
+    std::vector<Chunk> m_chunks;
 };

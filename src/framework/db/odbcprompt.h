@@ -39,8 +39,8 @@ class QWidget;
 //
 // Tests answer the dialogs with a CDialogAnswerer (framework/dialogs/dialoganswerer.h): the
 // select dialog is CSelectDataSourceDialog (template 30100: lists 1001 user, 1002 system,
-// button 1003 "New..."), the new-data-source dialog CNewDataSourceDialog (30101: name 1011,
-// driver 1012, attributes 1013) and the login dialog CLoginDialog (30102: data source
+// button 1003 "New..."), the data-source form CDataSourceFormDialog (30101: name 1011,
+// driver 1012, settings 1013) and the login dialog CLoginDialog (30102: data source
 // 1021, user 1022, password 1023, failure text 1024).
 SQLRETURN AfxDriverConnect(SQLHDBC hdbc, QWidget* owner, const QString& inConnect, char* outBuffer,
                            SQLSMALLINT outBufferLength, SQLSMALLINT* outLength, SQLUSMALLINT completion);

@@ -9,6 +9,8 @@
 #include "framework/print/printinfo.h"
 #include "framework/winapp.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -64,6 +66,24 @@ bool PrintPages(CView& view, CPrintInfo& info, QPrinter* printer)
         view.OnEndPrinting(&dc, &info);
     }
     return painter.end() && ok;
+}
+
+// Whether a print into a PDF file reached its end. The engine notices a write that failed
+// (a full disk) only when a page's output has filled its buffer; a short job is then cut off
+// without a word, its file ending before the last line of a PDF.
+bool OutputFileComplete(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        return true;
+    QFile file(printer.outputFileName());
+    if (!QFileInfo(file).isFile())
+        return true;  // a pipe or a device: what went through cannot be read back
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kTail = 16;
+    if (file.size() < kTail || !file.seek(file.size() - kTail))
+        return false;
+    return file.read(kTail).trimmed().endsWith("%%EOF");
 }
 
 QWidget* DialogParent(QWidget* view)
@@ -129,7 +149,7 @@ void CView::OnFilePrint(BOOL direct)
         return;
     }
     BeginWaitCursor();
-    const bool printed = PrintPages(*this, info, info.m_pPrinter);
+    const bool printed = PrintPages(*this, info, info.m_pPrinter) && OutputFileComplete(*info.m_pPrinter);
     EndWaitCursor();
     SetOutcome(printed ? CWinApp::PrintDone : CWinApp::PrintFailed);
     if (!printed)
