@@ -8,6 +8,7 @@
 #include "framework/framewnd.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/view.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/waitcursor.h"
 #include "framework/winapp.h"
 #include "query/correlinview.h"
@@ -46,6 +47,8 @@ void ViewFixture::TearDown()
     app.reset();
     while (AfxWaitCursorDepth() > 0)
         AfxEndWaitCursor();
+    // The passwords a test typed serve that test only.
+    CSessionCredentials::ForgetAll();
 }
 
 void ViewFixture::CreateView()
