@@ -129,11 +129,11 @@ TEST_F(RowArena, ALargeListLivesInAnUnlinkedFileWhosePagesDoNotStayResident)
     constexpr int kRows = 1000000;
     Fill(model, kRows, true);
     ASSERT_TRUE(model.Spilled());
+    EXPECT_LT(ResidentKbInto(CacheFolder()), 16 * 1024) << "KB of the file resident after the writer";
     EXPECT_EQ(WrongCells(model, kRows), 0);
     EXPECT_EQ(QDir(CacheFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     EXPECT_EQ(DescriptorsInto(CacheFolder()), 1);
     EXPECT_EQ(ModeOf(CacheFolder()) & 07777, 0700u);
-    EXPECT_LT(ResidentKbInto(CacheFolder()), 16 * 1024) << "KB of the file resident after the writer";
     // What a walk through every row brought back is let go of as the walk goes on.
     for (int r = 0; r < kRows; ++r)
         (void)model.CellUtf8(r, 0), (void)model.CellUtf8(r, 1);
@@ -207,9 +207,9 @@ TEST_F(RowArena, AReadOnlyCacheFolderKeepsTheRowsInMemory)
     Columns();
     ScratchMount mount;
     QString why;
-    ASSERT_TRUE(mount.Mount(CacheFolder(), 64 * 1024, why)) << why;
+    ASSERT_TRUE(mount.Mount(CacheFolder(), 64 * 1024, why)) << why.toStdString();
     ASSERT_EQ(chmod(QFile::encodeName(CacheFolder()).constData(), 0700), 0);
-    ASSERT_TRUE(mount.MakeReadOnly(why)) << why;
+    ASSERT_TRUE(mount.MakeReadOnly(why)) << why.toStdString();
     constexpr int kRows = 300000;
     Fill(model, kRows, true);
     EXPECT_FALSE(model.Spilled());

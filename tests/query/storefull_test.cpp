@@ -61,7 +61,7 @@ protected:
         RunFixture::SetUp();
         QDir(CacheFolder()).removeRecursively();
         QString why;
-        ASSERT_TRUE(m_mount.Mount(CacheFolder(), kCacheKb, why)) << why;
+        ASSERT_TRUE(m_mount.Mount(CacheFolder(), kCacheKb, why)) << why.toStdString();
         app->WriteProfileString(QStringLiteral("Settings"), QStringLiteral("MinFreeCacheMB"),
                                 QString::number(kMinFreeMb));
         ConnectSqlite(QStringLiteral("CREATE TABLE t(a);"));

@@ -95,7 +95,7 @@ uint32_t EndOf(const char* p, uint8_t form, int slot)
 
 // Cells read between two lettings-go of the spilled pages a reader brought back: Find or
 // Export through a long list keeps only the last few megabytes resident.
-constexpr unsigned kReadsPerTrim = 1u << 20;
+constexpr unsigned kReadsPerTrim = 1u << 18;
 
 Qt::Alignment AlignmentOf(int format)
 {
