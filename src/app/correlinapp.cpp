@@ -15,7 +15,6 @@
 #include "framework/shell/desktopregistration.h"
 #include "query/correlinview.h"
 
-#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -109,7 +108,7 @@ BOOL COrrelinApp::InitInstance()
 
     // 7. The file type on the desktop, with its open, print and print-to actions.
     EnableShellOpen();
-    RegisterShellFileTypes(TRUE);
+    RegisterShellFileTypes(TRUE, &m_registrationFailures);
 
     // 8.
     CCommandLineInfo cmdInfo;
@@ -126,7 +125,7 @@ BOOL COrrelinApp::InitInstance()
     }
 
     // 10. The bus's activation file, refreshed at every ordinary start.
-    m_server.UpdateRegistry(OAT_DISPATCH_OBJECT);
+    m_server.UpdateRegistry(OAT_DISPATCH_OBJECT, &m_registrationFailures);
     COleObjectFactory::UpdateRegistryAll(TRUE);
 
     // 11. The document, the frame and the query view (a new document or the file named).
@@ -168,15 +167,24 @@ BOOL COrrelinApp::InitInstance()
 
 BOOL COrrelinApp::Register()
 {
-    // Everything is written by the start itself (steps 7 and 10): a successful end.
-    m_nStartExitCode = 0;
-    return TRUE;
+    // Everything is written by the start itself (steps 7 and 10); what could not be is
+    // said here.
+    if (m_registrationFailures.isEmpty()) {
+        m_nStartExitCode = 0;
+        return TRUE;
+    }
+    QTextStream err(stderr);
+    err << "Orrelin could not register itself with the desktop:\n";
+    for (const QString& why : std::as_const(m_registrationFailures))
+        err << "  " << why << "\n";
+    m_nStartExitCode = 1;
+    return FALSE;
 }
 
 BOOL COrrelinApp::Unregister()
 {
     UnregisterShellFileTypes();
-    QFile::remove(DesktopRegistration::ActivationFilePath(m_server.GetProgID()));
+    DesktopRegistration::Remove(DesktopRegistration::ActivationFilePath(m_server.GetProgID()));
     m_nStartExitCode = 0;
     return TRUE;
 }

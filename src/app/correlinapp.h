@@ -15,8 +15,9 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     BOOL PreTranslateMessage(QObject* target, QEvent* event) override;
-    // /Register: the registration a start writes, then a successful end. /Unregister:
-    // the files of that registration removed.
+    // /Register: the registration a start writes, then a successful end, or an end with 1
+    // after saying on standard error what could not be written. /Unregister: the files of
+    // that registration removed.
     BOOL Register() override;
     BOOL Unregister() override;
 
@@ -34,4 +35,5 @@ public:
 
 private:
     int m_nStartExitCode = 1;
+    QStringList m_registrationFailures;  // of this start's registration
 };

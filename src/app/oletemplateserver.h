@@ -3,6 +3,8 @@
 #include "framework/afx.h"
 #include "framework/ole/oleobjectfactory.h"
 
+#include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -21,12 +23,13 @@ public:
 
     // The ProgID (the bus name) is the template's registry file type id.
     void ConnectTemplate(const QUuid& clsid, CDocTemplate* docTemplate, BOOL multiInstance);
-    // Writes the session bus's activation file, which starts the program with /Automation.
-    void UpdateRegistry(int appType);
+    // Writes the session bus's activation file, which starts the program with /Automation;
+    // when it cannot, says why in `failures`.
+    void UpdateRegistry(int appType, QStringList* failures = nullptr);
     BOOL UpdateRegistry() override;
-    // Connects to the session bus, makes the document (with its frame and query view,
-    // none of them shown) and offers it under the ProgID. When the service is released
-    // the frame closes and the program ends.
+    // Connects to the session bus and takes the ProgID at once. The document (with its
+    // frame and query view, none of them shown) is made when a client first calls it.
+    // When the service is released the frame closes and the program ends.
     BOOL Register() override;
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
@@ -34,11 +37,15 @@ public:
     COleDocumentService* GetService() const { return m_pService.get(); }
 
 private:
+    bool WriteActivationFile(QString* why) const;
+    void MakeDocument();
     void OnReleased();
 
     CDocTemplate* m_pDocTemplate = nullptr;
     BOOL m_bMultiInstance = FALSE;
     std::unique_ptr<COleDocumentService> m_pService;
+    bool m_bMakingDocument = false;
+    bool m_bReleaseWaiting = false;
 };
 
 // The automation class "Orrelin.Document": fixed for all versions.

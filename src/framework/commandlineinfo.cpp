@@ -16,9 +16,14 @@ void CCommandLineInfo::ParseArguments(const QStringList& args)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString param = args.at(i);
+        // After /pt and its file come the printer, driver and port: names, whatever they
+        // begin with.
+        const bool isPrinterWord = m_nShellCommand == FilePrintTo && !m_strFileName.isEmpty()
+                                   && m_strPortName.isEmpty();
         // '/' also begins every absolute path here: only the framework's own words
         // after it are switches.
-        const bool isFlag = param.startsWith(u'-') || (param.startsWith(u'/') && IsSwitchWord(param.mid(1)));
+        const bool isFlag = !isPrinterWord
+                            && (param.startsWith(u'-') || (param.startsWith(u'/') && IsSwitchWord(param.mid(1))));
         if (isFlag)
             param.remove(0, 1);
         ParseParam(param, isFlag ? TRUE : FALSE, i == args.size() - 1 ? TRUE : FALSE);

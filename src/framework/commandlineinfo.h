@@ -7,7 +7,8 @@
 
 // What the command line asks for. Switches start with '-', or with '/' when the word is one
 // of the framework's (/p, /pt, /dde, /Automation, /Embedding, /Unregister, ...): any other
-// argument that starts with '/' is an absolute path.
+// argument that starts with '/' is an absolute path. The three arguments after "/pt file"
+// are the printer, driver and port names, never switches.
 class CCommandLineInfo {
 public:
     enum Shell { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister,

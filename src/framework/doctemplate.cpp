@@ -78,6 +78,12 @@ CFrameWnd* CSingleDocTemplate::CreateFrame(CDocument* doc)
 
 CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& pathName, BOOL makeVisible)
 {
+    return OpenDocumentFile(pathName, makeVisible, {});
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& pathName, BOOL makeVisible,
+                                                const std::function<void(CDocument*)>& made)
+{
     CDocument* doc = m_pOnlyDoc;
     bool docCreated = false;
     bool frameCreated = false;
@@ -144,6 +150,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& pathName, BOOL ma
 
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == nullptr)
         app->m_pMainWnd = frame;
+    if (made)
+        made(doc);
     frame->InitialUpdateFrame(doc, makeVisible);
     return doc;
 }

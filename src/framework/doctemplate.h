@@ -45,6 +45,10 @@ public:
     // view (pane AFX_IDW_PANE_FIRST); later calls reuse them. Then every view of the
     // frame runs its initial update. Null when cancelled or failed.
     CDocument* OpenDocumentFile(const QString& pathName, BOOL makeVisible = TRUE) override;
+    // The same; `made` is called with the document once it, the frame and the view exist,
+    // before the views' initial updates (which may connect, and ask the user).
+    CDocument* OpenDocumentFile(const QString& pathName, BOOL makeVisible,
+                                const std::function<void(CDocument*)>& made);
     CDocument* GetOnlyDocument() const override { return m_pOnlyDoc; }
     CFrameWnd* GetFrame() const;
     // "Untitled" (the document name of the template string, when it has one).

@@ -3,6 +3,7 @@
 #include "framework/afxres.h"
 #include "framework/cmdui.h"
 #include "framework/commandlineinfo.h"
+#include "framework/controls/popupaccessible.h"
 #include "framework/doctemplate.h"
 #include "framework/document.h"
 #include "framework/framewnd.h"
@@ -183,6 +184,9 @@ CWinApp::CWinApp(const QString& appName) : m_pszAppName(appName)
     // Until SetRegistryKey names the company, the profile is kept under the title alone.
     m_pProfile = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, m_pszAppName);
 
+    // Context menus reach assistive tools as the menu bar's menus do.
+    CPopupAccessible::Install();
+
     MapCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     MapCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](UINT id) { OnOpenRecentFile(id); });
     MapUpdateRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE4, [this](CCmdUI* ui) { OnUpdateRecentFileMenu(ui); });
@@ -263,6 +267,13 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& info)
         // Open without showing, print, and end; m_nLastPrintOutcome tells how it went.
         m_nLastPrintOutcome = PrintNone;
         const bool printTo = info.m_nShellCommand == CCommandLineInfo::FilePrintTo;
+        // A launcher's Print action given no file: nothing to print (not a new document).
+        if (info.m_strFileName.isEmpty()) {
+            AfxMessageBox(QStringLiteral("No file to print was named after /%1.").arg(printTo ? u"pt" : u"p"),
+                          MB_OK | MB_ICONEXCLAMATION);
+            m_nLastPrintOutcome = PrintFailed;
+            return FALSE;
+        }
         // "Print To" with no printer named (a desktop's action cannot name one): the print
         // dialog lets the user choose it.
         const bool choosePrinter = printTo && info.m_strPrinterName.isEmpty();

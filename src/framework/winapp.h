@@ -59,10 +59,11 @@ public:
     // /Register, /Unregister: the program's own registration work; the base does nothing.
     virtual BOOL Register();
     virtual BOOL Unregister();
-    // The document file type on the desktop (winapp_shell.cpp): the MIME package and the
-    // desktop entry with open, print and print-to actions, under the user's data folder.
+    // The document file type on the desktop (winapp_shell.cpp): the MIME package, the
+    // desktop entry with open, print and print-to actions and the icon, under the user's
+    // data folder. What could not be written is added to `failures`, one line each.
     void EnableShellOpen();
-    void RegisterShellFileTypes(BOOL compatibility = FALSE);
+    void RegisterShellFileTypes(BOOL compatibility = FALSE, QStringList* failures = nullptr);
     void UnregisterShellFileTypes();
 
     void SetRegistryKey(const QString& company);

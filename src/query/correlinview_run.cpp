@@ -304,7 +304,7 @@ void COrrelinView::RunQuery(const char* statement)
             if (!cut) {
                 toExecute.assign(translated.get(), got);
                 if (toExecute != std::string_view(statement, typedLength))
-                    m_editQuery->SetWindowText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
+                    m_editQuery->ReplaceText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
             }
         }
 

@@ -31,7 +31,8 @@ void COrrelinView::OnReturnAllRows()
             AfxMessageBox(QStringLiteral("Table Name Too Long For Return All Rows"), MB_OK);
             return;
         }
-        m_editQuery->SetWindowText(QString::fromUtf8(statement));
+        // One step of undo: the text typed before comes back with Ctrl+Z.
+        m_editQuery->ReplaceText(QString::fromUtf8(statement));
         OnRun();
     });
 }
@@ -41,7 +42,7 @@ void COrrelinView::OnClear()
     Guarded(kUnhandledError, [this] {
         if (m_editQuery == nullptr)
             return;
-        m_editQuery->SetWindowText(QString());
+        m_editQuery->ReplaceText(QString());
         m_editQuery->setFocus(Qt::OtherFocusReason);
     });
 }

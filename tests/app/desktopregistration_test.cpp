@@ -4,15 +4,21 @@
 #include "framework/shell/desktopregistration.h"
 #include "support/runprogram.h"
 #include "support/testenv.h"
+#include "support/waituntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -34,8 +40,46 @@ void WriteText(const QString& path, const QByteArray& text)
         file.write(text);
 }
 
+// Files by their bytes' names, which need not be UTF-8.
+std::filesystem::path NativePath(const QByteArray& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+QByteArray ReadBytes(const QByteArray& path)
+{
+    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!in)
+        return QByteArray("<missing>");
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return QByteArray::fromStdString(bytes);
+}
+
+void WriteBytes(const QByteArray& path, const QByteArray& bytes, std::filesystem::perms perms = {})
+{
+    std::filesystem::create_directories(NativePath(path).parent_path());
+    {
+        std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
+        out.write(bytes.constData(), bytes.size());
+    }
+    if (perms != std::filesystem::perms{})
+        std::filesystem::permissions(NativePath(path), perms);
+}
+
+QByteArray Resource(const char* name)
+{
+    QFile file{QString::fromLatin1(name)};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Root()
+{
+    return QFile::encodeName(TestEnv::Root());
+}
+
 constexpr const char* kRegistrationFiles[] = {"mime/packages/orrelin.xml", "applications/orrelin.desktop",
-                                              "dbus-1/services/Orrelin.Document.service"};
+                                              "dbus-1/services/Orrelin.Document.service",
+                                              "icons/hicolor/48x48/apps/orrelin.png"};
 
 class DesktopRegistrationTest : public ::testing::Test {
 protected:
@@ -63,7 +107,7 @@ protected:
     std::unique_ptr<COrrelinApp> m_app;
 };
 
-TEST_F(DesktopRegistrationTest, AnOrdinaryStartWritesTheThreeFilesUnderTheDataFolder)
+TEST_F(DesktopRegistrationTest, AnOrdinaryStartWritesItsFilesUnderTheDataFolder)
 {
     for (const char* file : kRegistrationFiles)
         QFile::remove(DataFile(file));
@@ -83,6 +127,13 @@ TEST_F(DesktopRegistrationTest, AnOrdinaryStartWritesTheThreeFilesUnderTheDataFo
 
     EXPECT_EQ(ReadText(DataFile("dbus-1/services/Orrelin.Document.service")),
               QStringLiteral("[D-BUS Service]\nName=Orrelin.Document\nExec=\"%1\" /Automation\n").arg(program));
+
+    // The icon the entry and the file type name, in the user's icon theme.
+    const QByteArray icon = Resource(":/images/orrelin.png");
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_EQ(ReadBytes(QFile::encodeName(DataFile("icons/hicolor/48x48/apps/orrelin.png"))), icon);
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nIcon=orrelin\n"))) << entry.toStdString();
+    EXPECT_TRUE(package.contains(QStringLiteral("<icon name=\"orrelin\"/>"))) << package.toStdString();
 }
 
 TEST_F(DesktopRegistrationTest, TheFilesPassTheirValidatorsAndTheDatabasesKnowTheType)
@@ -110,17 +161,107 @@ TEST_F(DesktopRegistrationTest, TheFilesPassTheirValidatorsAndTheDatabasesKnowTh
 TEST_F(DesktopRegistrationTest, EveryStartWritesTheFilesAgain)
 {
     StartAndClose();
-    QString written[3];
-    for (int i = 0; i < 3; ++i) {
-        written[i] = ReadText(DataFile(kRegistrationFiles[i]));
+    QByteArray written[std::size(kRegistrationFiles)];
+    for (size_t i = 0; i < std::size(kRegistrationFiles); ++i) {
+        written[i] = ReadBytes(QFile::encodeName(DataFile(kRegistrationFiles[i])));
         WriteText(DataFile(kRegistrationFiles[i]), "stale\n");
     }
     StartAndClose();
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < std::size(kRegistrationFiles); ++i) {
         SCOPED_TRACE(kRegistrationFiles[i]);
-        EXPECT_FALSE(written[i].isEmpty());
-        EXPECT_EQ(ReadText(DataFile(kRegistrationFiles[i])), written[i]);
+        EXPECT_NE(written[i], QByteArray("<missing>"));
+        EXPECT_EQ(ReadBytes(QFile::encodeName(DataFile(kRegistrationFiles[i]))), written[i]);
     }
+}
+
+// A user who keeps these files elsewhere and links them in finds the link replaced by the
+// program's file, and their own file as it was.
+TEST_F(DesktopRegistrationTest, ALinkInAFilesPlaceIsReplacedNotWrittenThrough)
+{
+    StartAndClose();
+    const QByteArray mine = Root() + "/dotfiles";
+    for (const char* file : kRegistrationFiles) {
+        SCOPED_TRACE(file);
+        const QByteArray own = mine + "/" + QByteArray(file).replace('/', '_');
+        WriteBytes(own, "the user's own\n");
+        const QByteArray place = QFile::encodeName(DataFile(file));
+        std::filesystem::remove(NativePath(place));
+        std::filesystem::create_symlink(NativePath(own), NativePath(place));
+    }
+    // A link that leads nowhere yet is replaced too, and nothing is made where it points.
+    const QByteArray dangling = mine + "/nowhere/orrelin.desktop";
+    std::filesystem::remove(NativePath(QFile::encodeName(DataFile("applications/orrelin.desktop"))));
+    std::filesystem::create_symlink(NativePath(dangling), NativePath(QFile::encodeName(DataFile("applications/orrelin.desktop"))));
+
+    StartAndClose();
+    for (const char* file : kRegistrationFiles) {
+        SCOPED_TRACE(file);
+        const QByteArray own = mine + "/" + QByteArray(file).replace('/', '_');
+        EXPECT_EQ(ReadBytes(own), QByteArray("the user's own\n"));
+        const QByteArray place = QFile::encodeName(DataFile(file));
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(NativePath(place))));
+        EXPECT_NE(ReadBytes(place), QByteArray("the user's own\n"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(NativePath(mine + "/nowhere")));
+    EXPECT_TRUE(ReadText(DataFile("applications/orrelin.desktop")).startsWith(QStringLiteral("[Desktop Entry]\n")));
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(DataFile("applications")).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{QStringLiteral("mimeinfo.cache"), QStringLiteral("orrelin.desktop")}));
+}
+
+TEST_F(DesktopRegistrationTest, UnregisterRemovesEveryFileAndNothingALinkLeadsTo)
+{
+    StartAndClose();
+    const QByteArray own = Root() + "/dotfiles/linked-entry.desktop";
+    WriteBytes(own, "the user's own\n");
+    const QByteArray entry = QFile::encodeName(DataFile("applications/orrelin.desktop"));
+    std::filesystem::remove(NativePath(entry));
+    std::filesystem::create_symlink(NativePath(own), NativePath(entry));
+
+    const ProgramResult result = RunProgram(QStringLiteral(ORRELIN_PROGRAM), {QStringLiteral("/Unregister")});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    for (const char* file : kRegistrationFiles) {
+        SCOPED_TRACE(file);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(NativePath(QFile::encodeName(DataFile(file))))));
+    }
+    EXPECT_EQ(ReadBytes(own), QByteArray("the user's own\n"));
+}
+
+// Where nothing can be written, /Register says why and does not end as a success.
+TEST(RegisterSwitchTest, EndsWithOneAndSaysWhyWhenNothingCanBeWritten)
+{
+    const QString blocked = TestEnv::Root() + QStringLiteral("/a-file");
+    WriteText(blocked, "not a folder\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), blocked + QStringLiteral("/data"));
+    const ProgramResult result = RunProgram(QStringLiteral(ORRELIN_PROGRAM), {QStringLiteral("/Register")}, env);
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("Orrelin could not register itself with the desktop:\n")))
+        << result.output.toStdString();
+    for (const char* file : kRegistrationFiles) {
+        EXPECT_TRUE(result.output.contains(
+            QStringLiteral("  %1/data/%2: the folder %1/data cannot be made: Not a directory\n").arg(blocked, QLatin1String(file))))
+            << file << "\n" << result.output.toStdString();
+    }
+}
+
+// A data folder whose name is not UTF-8 is the one written to.
+TEST_F(DesktopRegistrationTest, ADataFolderThatIsNotUtf8IsUsedAsItIs)
+{
+    const QByteArray folder = Root() + "/data-d\xe9j\xe0";
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", folder);
+    StartAndClose();
+    qputenv("XDG_DATA_HOME", old);
+    for (const char* file : kRegistrationFiles) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(std::filesystem::is_regular_file(NativePath(folder + "/" + file)));
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty())
+        EXPECT_TRUE(std::filesystem::is_regular_file(NativePath(folder + "/applications/mimeinfo.cache")));
+    // Not a folder of another name, such as one with U+FFFD in place of the bytes.
+    EXPECT_FALSE(std::filesystem::exists(NativePath(Root() + "/data-d\xef\xbf\xbdj\xef\xbf\xbd")));
+    std::filesystem::remove_all(NativePath(folder));
 }
 
 TEST_F(DesktopRegistrationTest, NothingIsWrittenOutsideTheDataFolder)
@@ -147,9 +288,9 @@ TEST_P(DataHomeTest, TheDataFolderIsAnAbsoluteXdgDataHomeOrTheDefault)
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", QByteArray(c.xdgDataHome).replace("ROOT", TestEnv::Root().toUtf8()));
-    const QString dataHome = DesktopRegistration::DataHome();
+    const QByteArray dataHome = DesktopRegistration::DataHome();
     qputenv("XDG_DATA_HOME", old);
-    EXPECT_EQ(dataHome, QString::fromUtf8(c.expected).replace(QStringLiteral("ROOT"), TestEnv::Root()));
+    EXPECT_EQ(dataHome, QByteArray(c.expected).replace("ROOT", Root()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, DataHomeTest,
@@ -157,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DataHomeTest,
                                            DataHomeCase{"ROOT/elsewhere/", "ROOT/elsewhere"},
                                            DataHomeCase{"relative/data", "ROOT/home/.local/share"},
                                            DataHomeCase{"", "ROOT/home/.local/share"},
+                                           DataHomeCase{"ROOT/d\xe9j\xe0//./data/", "ROOT/d\xe9j\xe0/data"},
                                            DataHomeCase{nullptr, "ROOT/home/.local/share"}));
 
 struct QuoteCase {
@@ -170,9 +312,9 @@ class ExecQuoting : public ::testing::TestWithParam<QuoteCase> {};
 TEST_P(ExecQuoting, TheProgramIsOneQuotedArgument)
 {
     const QuoteCase& c = GetParam();
-    const QString quoted = DesktopRegistration::QuoteForDesktopEntry(QString::fromUtf8(c.program));
+    const QString quoted = DesktopRegistration::QuoteForDesktopEntry(QByteArray(c.program));
     EXPECT_EQ(quoted, QString::fromUtf8(c.desktopEntry));
-    EXPECT_EQ(DesktopRegistration::QuoteForBusService(QString::fromUtf8(c.program)), QString::fromUtf8(c.busService));
+    EXPECT_EQ(DesktopRegistration::QuoteForBusService(QByteArray(c.program)), QString::fromUtf8(c.busService));
 
     // The desktop's own validator takes the line as it is written.
     if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
@@ -192,8 +334,55 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{"/opt/a\"b`c/orrelin", R"("/opt/a\\"b\\`c/orrelin")", R"("/opt/a\\"b\\`c/orrelin")"},
                       QuoteCase{"/opt/back\\slash/orrelin", R"("/opt/back\\\\slash/orrelin")",
                                 R"("/opt/back\\\\slash/orrelin")"},
-                      QuoteCase{"/opt/100%/orrelin", R"("/opt/100%%/orrelin")", R"("/opt/100%/orrelin")"},
                       QuoteCase{"/opt/semi;colon/orrelin", R"("/opt/semi;colon/orrelin")",
-                                R"("/opt/semi;colon/orrelin")"}));
+                                R"("/opt/semi;colon/orrelin")"},
+                      // The desktop looks for the program under its name before "%%" is
+                      // undone: the shell starts it from the bytes.
+                      QuoteCase{"/opt/100%/orrelin",
+                                R"(/bin/sh -c "p=\\$(printf '/opt/100\\\\045/orrelinx'); exec \\"\\${p%%x}\\" \\"\\$@\\"" orrelin)",
+                                R"("/opt/100%/orrelin")"},
+                      QuoteCase{"/opt/caf\xe9/orrelin",
+                                R"(/bin/sh -c "p=\\$(printf '/opt/caf\\\\351/orrelinx'); exec \\"\\${p%%x}\\" \\"\\$@\\"" orrelin)",
+                                R"(/bin/sh -c "p=\\$(printf '/opt/caf\\\\351/orrelinx'); exec \\"\\${p%x}\\" \\"\\$@\\"" orrelin)"}));
+
+// What the desktop (GLib) makes of the entry: it loads it and starts the very program with
+// the file, wherever the program lies.
+class DesktopLaunch : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DesktopLaunch, GLibStartsTheProgramWithTheFile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
+        GTEST_SKIP() << "no gio here";
+    const QByteArray folder = Root() + "/launch/" + GetParam();
+    const QByteArray program = folder + "/orrelin";
+    const QString out = TestEnv::Root() + QStringLiteral("/launched.txt");
+    QFile::remove(out);
+    WriteBytes(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$ORRELIN_LAUNCHED\"\n",
+               std::filesystem::perms::owner_all);
+    const QByteArray entry = Root() + "/launch/orrelin.desktop";
+    QString why;
+    ASSERT_TRUE(DesktopRegistration::WriteFromResource(QStringLiteral(":/desktop/orrelin.desktop"), entry, program,
+                                                       &DesktopRegistration::QuoteForDesktopEntry, &why))
+        << why.toStdString();
+    if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
+        const ProgramResult valid = RunProgram(QStringLiteral("desktop-file-validate"), {QFile::decodeName(entry)});
+        EXPECT_EQ(valid.exitCode, 0) << valid.output.toStdString();
+    }
+
+    const QString document = TestEnv::Root() + QStringLiteral("/a query.orv");
+    WriteText(document, "\x08SELECT 1\x00");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORRELIN_LAUNCHED"), out);
+    const ProgramResult launched =
+        RunProgram(QStringLiteral("gio"), {QStringLiteral("launch"), QFile::decodeName(entry), document}, env);
+    ASSERT_EQ(launched.exitCode, 0) << launched.output.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(out).size() > 0; }, 20000));
+    EXPECT_EQ(ReadBytes(QFile::encodeName(out)), program + "\n" + QFile::encodeName(document) + "\n");
+    std::filesystem::remove_all(NativePath(Root() + "/launch"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DesktopLaunch,
+                         ::testing::Values("plain", "my tools", "100%", "50%f", "$HOME", "a\"b`c", "back\\slash",
+                                           "semi;colon", "caf\xe9", "new\nline"));
 
 }  // namespace

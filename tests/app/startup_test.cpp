@@ -665,6 +665,9 @@ TEST_P(PrintFailureTest, TheUserIsToldAndTheExitStatusIsNotZero)
     EXPECT_EQ(m_app->GetStartExitCode(), 1);
     EXPECT_EQ(BoxTexts(), QStringList{c.message});
     EXPECT_EQ(m_app->m_pHiddenView, nullptr);
+    // Nothing was printed.
+    EXPECT_FALSE(QFile::exists(TestEnv::Root() + QStringLiteral("/default.pdf")));
+    EXPECT_FALSE(QFile::exists(TestEnv::Root() + QStringLiteral("/office.pdf")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -677,7 +680,15 @@ INSTANTIATE_TEST_SUITE_P(
         PrintFailureCase{"NoDefaultPrinter", {"/p", "FILE"}, false, false,
                          "There is no default printer. Set one up, or name a printer with /pt."},
         PrintFailureCase{"NoInstalledPrinterOfThatName", {"/pt", "FILE", "Office PDF"}, false, false,
-                         "The printer \"Office PDF\" is not available."}),
+                         "The printer \"Office PDF\" is not available."},
+        // What a launcher's Print and Print To actions run when they are given no file.
+        PrintFailureCase{"PrintWithNoFile", {"/p"}, true, false, "No file to print was named after /p."},
+        PrintFailureCase{"PrintToWithNoFile", {"/pt"}, true, false, "No file to print was named after /pt."},
+        // A printer's name is a name, whatever it begins with.
+        PrintFailureCase{"PrinterNamedLikeADashSwitch", {"/pt", "FILE", "-p"}, true, false,
+                         "The printer \"-p\" is not available."},
+        PrintFailureCase{"PrinterNamedLikeASlashSwitch", {"/pt", "FILE", "/Automation"}, true, false,
+                         "The printer \"/Automation\" is not available."}),
     [](const ::testing::TestParamInfo<PrintFailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

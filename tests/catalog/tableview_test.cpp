@@ -53,6 +53,27 @@ TEST_F(TableView, TablesListOfSqlite)
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
+// The frame restored from an icon shows its views again (a show with a status): the
+// list keeps what it showed and is not filled anew, which would lose the user's place.
+TEST_F(TableView, TheFrameComingBackFromAnIconRefillsNothing)
+{
+    StartSqlite(kSql);
+    frame->show();
+    Click(int(ID_TABLES));
+    ASSERT_TRUE(tableView->isVisible());
+    CListCtrl& list = TableList();
+    const int marker = list.InsertItem(list.GetItemCount(), QStringLiteral("marker"));
+    ASSERT_GE(marker, 0);
+    list.EndAppend();
+    const QStringList before = Rows();
+    frame->setWindowState(Qt::WindowMinimized);
+    frame->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(tableView->isVisible());
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(list.GetItemText(marker, 0), "marker");
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
+}
+
 TEST_F(TableView, ColumnsListOfSqlite)
 {
     StartSqlite(kSql);
@@ -331,6 +352,39 @@ TEST_F(TableView, DoubleClickWithNoRowSelectedAsksForTheEmptyName)
     EXPECT_EQ(list.GetItemCount(), 0);
     ASSERT_NE(doc->m_pColumnInfoSet, nullptr);
     EXPECT_TRUE(doc->m_pColumnInfoSet->IsEOF());
+}
+
+// After the swap the list gets the focus and Qt makes its first row current without
+// selecting it: that row is no selection mark, so a double-click below the rows still asks
+// for the empty name. A row the user clicks is the mark.
+TEST_F(TableView, RowMadeCurrentByTheFocusIsNoSelectionMark)
+{
+    StartSqlite(kSql);
+    QApplication::setActiveWindow(frame);
+    Click(int(ID_TABLES));
+    CListCtrl& list = TableList();
+    ASSERT_GT(list.GetItemCount(), 1);
+    list.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(list.hasFocus());
+    ASSERT_EQ(list.currentIndex().row(), 0);
+    EXPECT_EQ(list.GetSelectionMark(), -1);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, list.viewport()->height() - 5));
+    EXPECT_EQ(doc->m_nCatalogMode, CATALOG_COLUMNS);
+    EXPECT_EQ(view->m_strTable, "");
+    EXPECT_EQ(list.GetItemCount(), 0);
+
+    // The tables again: a click on the second row makes it the mark, the key Down the third.
+    Trigger(ID_VIEW_QUERYVIEW);
+    Click(int(ID_TABLES));
+    ASSERT_GT(list.GetItemCount(), 2);
+    list.setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualRect(list.model()->index(1, 0)).center());
+    EXPECT_EQ(list.GetSelectionMark(), 1);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.GetSelectionMark(), 2);
+    const QString third = list.GetItemText(2, 0);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, list.visualRect(list.model()->index(2, 0)).center());
+    EXPECT_EQ(view->m_strTable, third);
 }
 
 TEST_F(TableView, HeaderClicksChangeNothing)

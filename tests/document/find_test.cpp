@@ -16,6 +16,8 @@
 #include "framework/dialogs/dialoganswerer.h"
 #include "query/correlinview.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +89,7 @@ protected:
         bool up = false;
         bool wholeWord = false;
         int column = 0;  // chosen with the arrow keys in the column list
+        bool upByToggle = false;  // Up chosen through its accessible Toggle action
     };
 
     // Find through its dialog, answered as a user would; the item selected afterwards
@@ -106,6 +109,13 @@ protected:
             whole->setChecked(ask.wholeWord);
             if (ask.up)
                 up->click();
+            if (ask.upByToggle) {
+                // What a screen reader or voice control does: toggle(), no click.
+                QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(up);
+                ASSERT_TRUE(accessible != nullptr && accessible->actionInterface() != nullptr);
+                accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+                ASSERT_TRUE(up->isChecked());
+            }
             qobject_cast<QPushButton*>(dialog.GetDlgItem(IDOK))->click();
         };
         Trigger(ID_EDIT_FIND);
@@ -244,6 +254,18 @@ TEST_F(Find, RepeatedFindsWalkTheMatchesAndStopAtTheLast)
     EXPECT_EQ(FindWithDialog({"abc", true}), 9);
     EXPECT_EQ(FindWithDialog({"abc", true}), 8);
     EXPECT_EQ(FindWithDialog({"abc", true}), 0);
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('|').toStdString();
+}
+
+// Up checked through the accessibility bus's Toggle action searches up, as a click does.
+TEST_F(Find, UpChosenThroughItsToggleActionSearchesUp)
+{
+    StartWithCells();
+    view->m_listResults->SetSelectionMark(int(kCells.size()) - 1);
+    Ask ask{"abc"};
+    ask.upByToggle = true;
+    EXPECT_EQ(FindWithDialog(ask), 10);
+    EXPECT_EQ(FindWithDialog(ask), 9);
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('|').toStdString();
 }
 

@@ -185,6 +185,23 @@ def run_scenario(session, programs, pyatspi, root):
     check(table.getAccessibleAt(7, 1).name == "Sakura Market", "the cell of row 8, column 2")
     check(table.getAccessibleAt(1, 2).name == "Luleå", "a non-ASCII cell reads as stored")
 
+    # The result list's context menu, opened by Shift+F10 and by the Menu key: a popup menu
+    # of the application, its items named, as a screen reader finds them.
+    cell = table.getAccessibleAt(0, 0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    session.run(["xdotool", "mousemove", str(cell.x + cell.width // 2), str(cell.y + cell.height // 2), "click", "1"])
+    check(wait_for(lambda: results.queryTable().isRowSelected(0)), "a click selects the first row")
+    for keys in (["shift+F10"], ["Menu"]):
+        key(*keys)
+        menu = wait_for(lambda: next((c for c in app if c is not None and c.getRoleName() == "popup menu"
+                                      and c.getState().contains(pyatspi.STATE_SHOWING)), None), 5)
+        items = [c.name for c in menu if c.getRoleName() == "menu item"] if menu else []
+        check(items == ["Copy", "Copy with Headers", "Select All", "Export..."],
+              f"{keys[0]} opens the result list's menu, on the bus with its items: {items}")
+        if menu is not None:
+            key("Escape")
+            check(wait_for(lambda: not any(c is not None and c.getRoleName() == "popup menu" for c in app), 5),
+                  "Escape closes the menu")
+
     shot = os.environ.get("ORRELIN_E2E_SCREENSHOT")
     if shot:
         session.run(["xdotool", "mousemove", "1279", "1023"])

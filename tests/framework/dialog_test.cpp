@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -219,4 +227,146 @@ TEST(DialogStaticTest, NotifyingStaticsTakeTheirClicksOthersLetPressesThrough)
     EXPECT_EQ(dialog.m_nOtherCommands, 0);
     // Only the presses on the controls without the notify style reached the dialog.
     EXPECT_EQ(dialog.m_presses, (QList<Qt::MouseButton>{Qt::LeftButton, Qt::RightButton}));
+}
+
+namespace {
+
+constexpr UINT kChoiceTemplate = 952;
+
+const QString kChoiceTable = QStringLiteral(
+    "template\t952\tChoice\t160\t70\tMS Sans Serif\t8\tpopup,caption\n"
+    "checkbox\t1043\tWhole Word Only\t7\t7\t90\t10\ttabstop\n"
+    "radiobutton\t1040\tUp\t7\t24\t40\t10\tgroup,tabstop\n"
+    "radiobutton\t1041\tDown\t50\t24\t40\t10\t\n"
+    "pushbutton\t1\tOK\t103\t7\t50\t14\tdefault,group,tabstop\n");
+
+// Counts the click notifications of its check box and radio buttons.
+class ChoiceDialog final : public CDialog {
+public:
+    ChoiceDialog() : CDialog(kChoiceTemplate)
+    {
+        for (int id : {1040, 1041, 1043})
+            MapCommand(static_cast<UINT>(id), [this, id] { ++clicks[id]; });
+    }
+    void DoDataExchange(CDataExchange* dx) override { DDX_Check(dx, 1043, m_nWhole); }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        qobject_cast<QAbstractButton*>(GetDlgItem(1041))->setChecked(true);  // the program's own
+        return TRUE;
+    }
+    int m_nWhole = 1;
+    QMap<int, int> clicks;
+};
+
+void Toggle(QWidget* button)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+}  // namespace
+
+// A check or radio button changed by the mouse, a key or an assistive tool's Toggle action
+// tells the dialog once, as a click; the radio button turned off by its neighbour and the
+// program's own setting while the dialog starts tell nothing.
+TEST_F(DialogTest, CheckAndRadioButtonsTellEveryChangeAsAClick)
+{
+    CDialogTemplate::Register(kChoiceTemplate, kChoiceTable);
+    CDialogAnswerer answerer;
+    ChoiceDialog dialog;
+    QList<QMap<int, int>> seen;
+    answerer.answers += [&seen](CDialog& d) {
+        auto& choice = static_cast<ChoiceDialog&>(d);
+        auto* whole = qobject_cast<QAbstractButton*>(d.GetDlgItem(1043));
+        auto* up = qobject_cast<QAbstractButton*>(d.GetDlgItem(1040));
+        auto* down = qobject_cast<QAbstractButton*>(d.GetDlgItem(1041));
+        seen += choice.clicks;  // after the start: nothing
+        Toggle(up);
+        EXPECT_TRUE(up->isChecked());
+        EXPECT_FALSE(down->isChecked());
+        seen += choice.clicks;
+        Toggle(whole);
+        EXPECT_FALSE(whole->isChecked());
+        seen += choice.clicks;
+        QTest::mouseClick(down, Qt::LeftButton);
+        EXPECT_TRUE(down->isChecked());
+        seen += choice.clicks;
+        QTest::mouseClick(down, Qt::LeftButton);  // already on: still a click
+        seen += choice.clicks;
+        whole->setFocus();
+        QTest::keyClick(whole, Qt::Key_Space);
+        EXPECT_TRUE(whole->isChecked());
+        seen += choice.clicks;
+        Button(d, IDOK)->click();
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    using Clicks = QMap<int, int>;
+    const QList<Clicks> expected = {
+        Clicks{},
+        Clicks{{1040, 1}},
+        Clicks{{1040, 1}, {1043, 1}},
+        Clicks{{1040, 1}, {1041, 1}, {1043, 1}},
+        Clicks{{1040, 1}, {1041, 2}, {1043, 1}},
+        Clicks{{1040, 1}, {1041, 2}, {1043, 2}},
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(dialog.m_nWhole, 1);
+    CDialogTemplate::Register(kChoiceTemplate, QString());
+}
+
+// A dialog larger than the screen fits it: a little too large, it is drawn smaller with
+// every control in view; far too large to be read so, it scrolls, and the button that takes
+// the focus comes into view and can be clicked.
+TEST_F(DialogTest, DialogLargerThanTheScreenFitsItWithItsButtonsReachable)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const CDialogTemplate probe = CDialogTemplate::Parse(QStringLiteral("template\t953\tBig\t4\t8\tMS Sans Serif\t8\t\n"));
+    const QSize unit = probe.SizeInPixels();  // one base unit each way
+    // A little too large: 1.15 screens wide at the template's own size.
+    const int wide = screen.width() * 115 / 100 * 4 / unit.width();
+    const int tall = screen.height() * 8 / unit.height();
+    const struct {
+        const char* name;
+        int w, h;
+        bool scrolled;
+    } cases[] = {{"a little too large", wide, tall / 2, false}, {"far too large", wide * 4, tall * 4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialogTemplate::Register(953, QStringLiteral("template\t953\tBig\t%1\t%2\tMS Sans Serif\t8\tpopup,caption\n"
+                                                      "static\t-1\tTop left\t7\t7\t60\t8\t\n"
+                                                      "pushbutton\t1\tOK\t%3\t%4\t50\t14\tdefault,tabstop\n")
+                                           .arg(c.w)
+                                           .arg(c.h)
+                                           .arg(c.w - 57)
+                                           .arg(c.h - 21));
+        CDialogAnswerer answerer;
+        CDialog dialog(953);
+        bool checked = false;
+        answerer.answers += [&](CDialog& d) {
+            EXPECT_LE(d.width(), screen.width());
+            EXPECT_LE(d.height(), screen.height());
+            QPushButton* ok = Button(d, IDOK);
+            ASSERT_NE(ok, nullptr);
+            EXPECT_EQ(d.findChild<QScrollArea*>() != nullptr, c.scrolled);
+            if (c.scrolled) {
+                QApplication::setActiveWindow(&d);
+                ok->setFocus(Qt::TabFocusReason);
+                EXPECT_EQ(d.font().pointSize(), 8);  // its own size, not unreadably small
+            } else {
+                EXPECT_LT(d.font().pointSizeF(), 8.0);
+            }
+            const QRect onDialog(ok->mapTo(&d, QPoint(0, 0)), ok->size());
+            EXPECT_TRUE(d.rect().contains(onDialog)) << onDialog.x() << "," << onDialog.y();
+            EXPECT_EQ(ok->visibleRegion().boundingRect(), ok->rect());
+            checked = true;
+            QTest::mouseClick(ok, Qt::LeftButton);
+        };
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(checked);
+    }
+    CDialogTemplate::Register(953, QString());
 }

@@ -2,6 +2,8 @@
 #include "framework/dialogs/dialogtemplate.h"
 #include "framework/exceptions.h"
 #include "framework/controls/richeditctrl.h"
+#include "framework/controls/staticctrl.h"
+#include "framework/dialogs/dataexchange.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -248,5 +251,55 @@ TEST(DialogTemplate, OwnPromptTemplatesLoad)
         EXPECT_EQ(t.id, id);
         QWidget parent;
         EXPECT_EQ(t.Build(&parent).size(), t.controls.size());
+    }
+}
+
+// The counts of the query form are 31 dialog units wide: a count of any size shows whole,
+// the field growing to the left with its right edge, top and height kept, and never over
+// the words of its label; it goes back to its own width for a short count.
+TEST(DialogTemplateTest, CountsOfTheFormShowWhole)
+{
+    const CDialogTemplate form = CDialogTemplate::Load(101);
+    QWidget parent;
+    form.Build(&parent);
+    parent.resize(form.SizeInPixels());
+    parent.show();
+    const struct {
+        int id;
+        const char* label;  // whose words stay readable, or null
+    } fields[] = {{1013, "Number of Rows"}, {1014, "Number of Columns"}, {1036, nullptr}, {1037, nullptr}};
+    const QList<QLabel*> labels = parent.findChildren<QLabel*>();
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.id);
+        auto* count = qobject_cast<CStatic*>(FindDlgItem(&parent, field.id));
+        ASSERT_NE(count, nullptr);
+        const QRect home = count->geometry();
+        int labelEnd = -1;
+        for (QLabel* label : labels) {
+            if (field.label != nullptr && label->text().startsWith(QString::fromLatin1(field.label)))
+                labelEnd = label->x() + label->fontMetrics().horizontalAdvance(QString::fromLatin1(field.label));
+        }
+        ASSERT_TRUE(field.label == nullptr || labelEnd > 0);
+        for (const char* digits : {"2000000", "10000000", "2147483647", "7"}) {
+            SCOPED_TRACE(digits);
+            for (const bool throughTheLayer : {false, true}) {
+                if (throughTheLayer)
+                    SetControlText(count, QString::fromLatin1(digits));
+                else
+                    count->setText(QString::fromLatin1(digits));
+                ASSERT_EQ(count->text(), QString::fromLatin1(digits));
+                const QRect box = count->geometry();
+                EXPECT_EQ(box.right(), home.right());
+                EXPECT_EQ(box.top(), home.top());
+                EXPECT_EQ(box.height(), home.height());
+                const int room = count->contentsRect().width() - 2 * count->margin() - count->EffectiveIndent();
+                // Whole, and the first digit clear of the sunken edge.
+                EXPECT_LT(count->fontMetrics().horizontalAdvance(count->text()), room);
+                if (labelEnd > 0)
+                    EXPECT_GE(box.left(), labelEnd);
+                if (std::strlen(digits) == 1)
+                    EXPECT_EQ(box, home);
+            }
+        }
     }
 }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -346,6 +347,34 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedSaveTest,
                                            SaveFaultCase{"OtherException", StoreFault::otherException, 1},
                                            SaveFaultCase{"Aborted", StoreFault::abort, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A write refused on the way (here by the file-size limit) fails the save even when the
+// document got over it and the last flush went through: the box says why, not that the
+// file's place was refused.
+TEST_F(DocTemplateTest, AWriteThatFailedBeforeTheLastFlushFailsTheSave)
+{
+    Start();
+    const QString path = SavedFile(QStringLiteral("limit.orv"), QStringLiteral("old content"));
+    const QByteArray before = ReadBytes(path);
+    Doc()->m_strText = QStringLiteral("new");
+    Doc()->SetModifiedFlag();
+    Doc()->m_fault = StoreFault::writeFailureCaught;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const BOOL result = Doc()->OnSaveDocument(path);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(Doc()->IsModified());
+    ASSERT_EQ(recorder.boxes.size(), 1);
+    EXPECT_EQ(recorder.boxes.front().text,
+              QStringLiteral("An unexpected error occurred while accessing %1.\nFile too large").arg(path));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("limit.orv")});
+}
 
 TEST_F(DocTemplateTest, SaveIntoAReadOnlyFolderLeavesTheOldFile)
 {

@@ -18,7 +18,9 @@
 #include <stdexcept>
 
 // What a test document does when it is stored.
-enum class StoreFault { none, fileException, otherException, abort };
+// writeFailureCaught: a write that fails is caught by the document itself, which goes on
+// (as a Serialize that treats a trailing part as optional would).
+enum class StoreFault { none, fileException, otherException, abort, writeFailureCaught };
 
 class KitDoc final : public CDocument {
 public:
@@ -38,8 +40,16 @@ public:
             case StoreFault::abort:
                 ar.Abort();
                 break;
+            case StoreFault::writeFailureCaught:
+                break;
             }
             ar << m_strText;
+            if (m_fault == StoreFault::writeFailureCaught) {
+                try {
+                    ar << QString(64 * 1024, QLatin1Char('t'));
+                } catch (const CFileException&) {
+                }
+            }
         } else {
             ar >> m_strText;
             ar >> m_strSecond;

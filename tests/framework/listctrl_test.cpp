@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QFont>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -396,4 +400,47 @@ TEST_F(ListFixture, RowsOnEitherSideOfThePackingLimitsReadBackExactly)
         list->SetItemText(row, 127, QStringLiteral("z"));
     list->InsertItem(list->GetItemCount(), QStringLiteral("last"));
     check(true);
+}
+
+// The focus frame goes around the current row, not around its first cell: with the focus,
+// the row's picture changes across every column.
+TEST_F(ListFixture, FocusFrameIsDrawnAroundTheRow)
+{
+    list->ModifyStyle(0, LVS_REPORT | LVS_SINGLESEL);
+    list->SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    Columns(3);
+    for (int r = 0; r < 3; ++r)
+        list->InsertItem(r, QString());
+    list->resize(200, 120);
+    list->show();
+    QApplication::setActiveWindow(list.get());
+    list->setAttribute(Qt::WA_KeyboardFocusChange);  // the frame shows after keyboard use
+    ASSERT_TRUE(list->SetItemState(1, LVIS_FOCUSED, LVIS_FOCUSED));
+    EXPECT_EQ(list->GetItemState(1, LVIS_SELECTED), 0u);
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    const QImage focused = list->viewport()->grab().toImage();
+    list->clearFocus();
+    ASSERT_FALSE(list->hasFocus());
+    const QImage plain = list->viewport()->grab().toImage();
+    ASSERT_EQ(focused.size(), plain.size());
+
+    const QRect row = list->visualRect(model->index(1, 0)).united(list->visualRect(model->index(1, 2)));
+    const int dpr = qRound(focused.devicePixelRatio());
+    int left = focused.width(), right = -1, outside = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixel(x, y) == plain.pixel(x, y))
+                continue;
+            if (!row.adjusted(-1, -1, 1, 1).contains(QPoint(x / dpr, y / dpr)))
+                ++outside;
+            left = std::min(left, x / dpr);
+            right = std::max(right, x / dpr);
+        }
+    }
+    ASSERT_GE(right, 0) << "no focus frame drawn";
+    EXPECT_LE(left, row.left() + 1);
+    EXPECT_GE(right, row.right() - 1);  // the last column too, not the first cell only
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(list->FocusFrameRect(), row);
 }

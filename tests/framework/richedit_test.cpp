@@ -162,3 +162,43 @@ TEST(RichEdit, CopyGivesTheTextAsHeldAndPastedBreaksAreCrLf)
     other.Paste();
     EXPECT_EQ(other.GetWindowText(), QStringLiteral("p\r\nq\r\nr\u00a0s\u2028"));
 }
+
+// A command's replacement of the whole text is one step of undo: undo gives back the text
+// exactly as it was (CR LF, lone CR, non-breaking space), redo the replacement, and each
+// replacement after typing is a step of its own.
+TEST(RichEdit, ReplacingTheTextIsOneUndoableStep)
+{
+    const QString typed = QStringLiteral("SELECT a,\r\n  b\rFROM\u00a0t\nWHERE x");
+    const QString replacement = QStringLiteral("SELECT * FROM\r\nCustomers");
+    for (const QString& original : {typed, QString()}) {
+        SCOPED_TRACE(original.toStdString());
+        CRichEditCtrl edit;
+        edit.SetEventMask(ENM_CHANGE);
+        edit.SetWindowText(original);
+        const QString before = original;
+        QSignalSpy spy(&edit, &CRichEditCtrl::change);
+        edit.ReplaceText(replacement);
+        EXPECT_EQ(edit.GetWindowText(), replacement);
+        EXPECT_GE(spy.count(), 1);
+        ASSERT_TRUE(edit.CanUndo());
+        edit.Undo();
+        EXPECT_EQ(edit.GetWindowText(), before);
+        edit.redo();
+        EXPECT_EQ(edit.GetWindowText(), replacement);
+        edit.Undo();
+        EXPECT_EQ(edit.GetWindowText(), before);
+
+        // Typed, then replaced twice (Return All Rows, then the driver's translation).
+        edit.SetSel(0, 0);
+        QTest::keyClicks(&edit, "-- ");
+        const QString afterTyping = QStringLiteral("-- ") + before;
+        ASSERT_EQ(edit.GetWindowText(), afterTyping);
+        edit.ReplaceText(QStringLiteral("one\r\n"));
+        edit.ReplaceText(QString());
+        EXPECT_EQ(edit.GetWindowText(), "");
+        edit.Undo();
+        EXPECT_EQ(edit.GetWindowText(), "one\r\n");
+        edit.Undo();
+        EXPECT_EQ(edit.GetWindowText(), afterTyping);
+    }
+}

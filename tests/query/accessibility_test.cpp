@@ -6,11 +6,16 @@
 #include "common/resource.h"
 #include "framework/controls/listctrl.h"
 #include "framework/dialogs/dialogtemplate.h"
+#include "framework/framewnd.h"
 #include "query/correlinview.h"
+#include "support/waituntil.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -114,6 +119,67 @@ TEST_F(AccessibilityTest, ResultListIsATableWithHeadersAndCells)
     // Made for the caller and kept by no one: into the cache, to be deleted from there.
     for (QAccessibleInterface* header : headers)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(header));
+}
+
+// What an assistive tool finds of the result list's context menu while it shows: the
+// application lists the popup menu among its children, the menu names the application as
+// its parent, and its items are there with their names. Shift+F10 opens it as the Menu key
+// does (which the X platform turns into the context-menu request; the e2e test presses it).
+TEST_F(AccessibilityTest, ResultListContextMenuIsOnTheBusWithItsItems)
+{
+    StartView();
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    CListCtrl* list = view->m_listResults;
+    list->InsertColumn(0, QStringLiteral("City"));
+    list->InsertItem(0, QStringLiteral("Osaka"));
+    list->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list->setFocus();
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        int opened = 0;
+        QStringList items;
+        int indexInApplication = -2;
+        // Looks at the menu once it shows, and closes it.
+        QTimer inspector;
+        QObject::connect(&inspector, &QTimer::timeout, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (popup == nullptr)
+                return;
+            ++opened;
+            QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+            QAccessibleInterface* menu = nullptr;
+            for (int i = 0; application != nullptr && i < application->childCount(); ++i) {
+                QAccessibleInterface* child = application->child(i);
+                if (child != nullptr && child->role() == QAccessible::PopupMenu)
+                    menu = child;
+            }
+            if (menu != nullptr) {
+                EXPECT_EQ(menu->object(), popup);
+                EXPECT_EQ(menu->parent(), application);
+                indexInApplication = application->indexOfChild(menu);
+                EXPECT_EQ(application->child(indexInApplication), menu);
+                for (int i = 0; i < menu->childCount(); ++i) {
+                    if (menu->child(i)->role() == QAccessible::MenuItem)
+                        items += menu->child(i)->text(QAccessible::Name);
+                }
+            }
+            popup->close();
+        });
+        inspector.start(20);
+        // Through the window, as the key comes from the keyboard.
+        ASSERT_EQ(QApplication::focusWidget(), list);
+        QTest::keyClick(frame->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        EXPECT_TRUE(WaitUntil([&] { return opened > 0 && QApplication::activePopupWidget() == nullptr; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, 1);
+        EXPECT_GE(indexInApplication, 0);
+        EXPECT_EQ(items, QStringList({"Copy", "Copy with Headers", "Select All", "Export..."}));
+    }
+    // Closed, it is gone from the application's children.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; i < application->childCount(); ++i)
+        EXPECT_NE(application->child(i)->role(), QAccessible::PopupMenu);
 }
 
 }  // namespace

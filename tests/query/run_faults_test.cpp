@@ -1,6 +1,7 @@
 #include "query/run_fixture.h"
 
 #include "framework/controls/listctrl.h"
+#include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
 
@@ -117,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 class RunFaultsMore : public RunFixture {};
+
+// The translation put back into the query box is one step of undo: Ctrl+Z gives back the
+// statement as it was typed, its CR LF line breaks included.
+TEST_F(RunFaultsMore, TranslatedTextIsUndoneToTheTypedText)
+{
+    ConnectFault(QString::fromLatin1(kRows),
+                 {{"FaultNativeSql", "text:SELECT t, n FROM r WHERE n > 2"}, {"FaultWhen", "FROM r"}});
+    const QString typed = QStringLiteral("SELECT n, t, x\r\nFROM r\r\nORDER BY n");
+    Run(typed);
+    ASSERT_EQ(QueryText(), QStringLiteral("SELECT t, n FROM r WHERE n > 2"));
+    ASSERT_TRUE(view->m_editQuery->CanUndo());
+    view->m_editQuery->Undo();
+    EXPECT_EQ(view->m_editQuery->GetWindowText(), typed);
+}
 
 TEST_F(RunFaultsMore, DescribeFailureKeepsTheColumnsInsertedSoFar)
 {

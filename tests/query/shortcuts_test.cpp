@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstring>
 #include <memory>
@@ -528,6 +529,27 @@ TEST_F(Shortcuts, ClearEmptiesTheQueryBoxAndGivesItTheFocus)
     EXPECT_FALSE(view->m_btnClear->isEnabled());
     if (QApplication::focusWidget() != nullptr)
         EXPECT_EQ(QApplication::focusWidget(), view->m_editQuery);
+}
+
+// Return All Rows and Clear replace what was typed as one step of undo each: Ctrl+Z gives
+// the text back exactly, CR LF and all.
+TEST_F(Shortcuts, ReturnAllRowsAndClearAreUndoneToTheTypedText)
+{
+    StartSqlite("CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('row');");
+    const QString typed = QStringLiteral("SELECT v\r\nFROM t\rWHERE v <> ''\n");
+    for (const int button : {int(IDC_RETURN_ALL_ROWS), int(IDC_CLEAR)}) {
+        SCOPED_TRACE(button);
+        view->m_editQuery->SetWindowText(typed);
+        ChooseTable("t");
+        Click(button);
+        ASSERT_NE(view->m_editQuery->GetWindowText(), typed);
+        ASSERT_TRUE(view->m_editQuery->CanUndo());
+        // Ctrl+Z in the query box, as the user presses it.
+        view->m_editQuery->setFocus();
+        QTest::keyClick(view->m_editQuery, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(view->m_editQuery->GetWindowText(), typed);
+    }
+    EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join("|").toStdString();
 }
 
 }  // namespace

@@ -16,11 +16,13 @@ PrivateBus::~PrivateBus()
     }
 }
 
-bool PrivateBus::Start()
+bool PrivateBus::Start(const QString& listenAddress)
 {
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QStringList arguments{QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")};
+    if (!listenAddress.isEmpty())
+        arguments.append(QStringLiteral("--address=") + listenAddress);
+    m_daemon.start(QStringLiteral("dbus-daemon"), arguments);
     if (!m_daemon.waitForStarted(10000))
         return false;
     while (!m_daemon.canReadLine()) {

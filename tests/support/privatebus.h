@@ -15,7 +15,8 @@ public:
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
-    bool Start();
+    // `listenAddress` empty: the daemon's own choice of address.
+    bool Start(const QString& listenAddress = QString());
     QString Address() const { return m_address; }
     // A connection of the test to this bus, under a name of its own.
     QDBusConnection Connect(const QString& name);

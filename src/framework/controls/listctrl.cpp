@@ -2,14 +2,38 @@
 
 #include "framework/controls/listmodel.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScrollBar>
 
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+#include <QStyledItemDelegate>
+
 #include <cstring>
 #include <string_view>
+
+namespace {
+
+// A cell draws no focus frame of its own: the list draws one around the whole row, as a
+// report list does.
+class RowFocusDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
+
+}  // namespace
 
 CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_pModel(new CListModel(this))
 {
@@ -36,15 +60,48 @@ CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_pModel(new CListMo
     columns->setHighlightSections(false);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
-                if (current.isValid())
-                    m_nSelectionMark = current.row();
-            });
+    // The mark follows selections only: Qt also makes a row current on its own (the first
+    // one when the list gets the focus) without selecting it, and that row is no mark.
+    QItemSelectionModel* selection = selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, [this] { TakeSelectionMark(); });
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { TakeSelectionMark(); });
+    setItemDelegate(new RowFocusDelegate(this));
     ApplyStyles();
 }
 
 CListCtrl::~CListCtrl() = default;
+
+void CListCtrl::TakeSelectionMark()
+{
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()))
+        m_nSelectionMark = current.row();
+}
+
+QRect CListCtrl::FocusFrameRect() const
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return QRect();
+    const QHeaderView* header = horizontalHeader();
+    return QRect(-header->offset(), rowViewportPosition(current.row()), header->length(), rowHeight(current.row()));
+}
+
+void CListCtrl::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QRect row = FocusFrameRect();
+    if (!hasFocus() || row.isEmpty())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    frame.rect = row;
+    frame.state |= QStyle::State_HasFocus | QStyle::State_Item;
+    const bool selected = selectionModel()->isRowSelected(currentIndex().row(), QModelIndex());
+    frame.backgroundColor = palette().color(selected ? QPalette::Highlight : QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+}
 
 int CListCtrl::InsertColumn(int index, const QString& heading, int format, int width)
 {
@@ -281,6 +338,14 @@ void CListCtrl::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
         event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_F10 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+        // Shift+F10 opens the context menu as the Menu key does, at the current row.
+        const QPoint at = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
         return;
     }
     QTableView::keyPressEvent(event);

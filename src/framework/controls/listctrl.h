@@ -75,14 +75,19 @@ public:
     void EndAppend();
 
     CListModel* Model() const { return m_pModel; }
+    // Where the focus frame goes, in the viewport: around the whole current row.
+    QRect FocusFrameRect() const;
 
 protected:
     // The copy key is left to the program's own Copy command: the list copies nothing itself.
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyStyles();
+    // The selection mark moves to the current row when that row is selected.
+    void TakeSelectionMark();
 
     CListModel* m_pModel;
     UINT m_nStyle = 0;

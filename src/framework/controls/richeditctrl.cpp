@@ -40,6 +40,18 @@ bool EditMatches(int position, int removed, int added, const QString& before, co
            && QStringView(before).mid(position + removed) == QStringView(after).mid(position + added);
 }
 
+// Holds a flag raised for a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 }  // namespace
 
 CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QPlainTextEdit(parent)
@@ -68,11 +80,7 @@ void CRichEditCtrl::SetWindowText(const QString& text)
     m_strText = text;
     {
         // Held first: the change notification that setting raises reads the new text.
-        struct Setting {
-            bool& flag;
-            explicit Setting(bool& f) : flag(f) { flag = true; }
-            ~Setting() { flag = false; }
-        } setting(m_bSettingText);
+        const FlagScope setting(m_bSettingText);
         setPlainText(text);
     }
     m_strShown = document()->toRawText();
@@ -80,6 +88,25 @@ void CRichEditCtrl::SetWindowText(const QString& text)
     m_bNewUndoStep = false;
     m_undoTexts.clear();
     m_nHeldChars = 0;
+    RecordSnapshot(document()->availableUndoSteps());
+}
+
+void CRichEditCtrl::ReplaceText(const QString& text)
+{
+    // The snapshot of the step before holds the text as it was, CR LF and all: undo gives
+    // that back rather than what the document shows.
+    m_strText = text;
+    {
+        const FlagScope setting(m_bSettingText);
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.select(QTextCursor::Document);
+        cursor.insertText(text);
+        cursor.endEditBlock();
+    }
+    m_strShown = document()->toRawText();
+    m_nEdits = 0;
+    m_bNewUndoStep = false;
     RecordSnapshot(document()->availableUndoSteps());
 }
 

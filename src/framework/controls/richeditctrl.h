@@ -28,6 +28,9 @@ public:
     // The text exactly as set or typed.
     QString GetWindowText() const { return m_strText; }
     void SetWindowText(const QString& text);
+    // Replaces the whole text as one step that Undo takes back (EM_SETTEXTEX keeping the
+    // undo history): a command's text does not cost the user what was typed before it.
+    void ReplaceText(const QString& text);
     int GetWindowTextLength() const { return static_cast<int>(m_strText.size()); }
     UINT GetEventMask() const { return m_nEventMask; }
     UINT SetEventMask(UINT mask);

@@ -3,6 +3,7 @@
 #include "framework/controls/combobox.h"
 #include "framework/messageservice.h"
 #include "framework/controls/richeditctrl.h"
+#include "framework/controls/staticctrl.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -67,6 +68,8 @@ void SetControlText(QWidget* control, const QString& text)
         button->setText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(control))
         group->setTitle(text);
+    else if (auto* fitted = qobject_cast<CStatic*>(control))
+        fitted->setText(text);
     else if (auto* label = qobject_cast<QLabel*>(control))
         label->setText(text);
     else

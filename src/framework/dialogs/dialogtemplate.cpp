@@ -319,7 +319,11 @@ CDialogTemplate CDialogTemplate::Parse(const QString& text)
 QFont CDialogTemplate::Font() const
 {
     QFont font(fontName.isEmpty() ? QStringLiteral("MS Sans Serif") : fontName);
-    font.setPointSize(pointSize > 0 ? pointSize : 8);
+    const int points = pointSize > 0 ? pointSize : 8;
+    if (scale == 1.0)
+        font.setPointSize(points);
+    else
+        font.setPointSizeF(points * scale);
     return font;
 }
 

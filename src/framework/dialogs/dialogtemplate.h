@@ -72,6 +72,9 @@ public:
     int w = 0, h = 0;
     QString fontName;
     int pointSize = 8;
+    // The font's size as a share of its points: below 1 for a dialog made smaller to fit
+    // the screen. Every control and the dialog follow, as the dialog units do.
+    qreal scale = 1.0;
     QStringList styles;
     QList<DialogControl> controls;
 

@@ -7,8 +7,10 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QFileInfo>
+#include <QMutex>
 #include <QVariantMap>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -17,19 +19,45 @@ constexpr int kConnectionCheckMs = 1000;
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kIntrospectableInterface = QStringLiteral("org.freedesktop.DBus.Introspectable");
 
-// A bus address value keeps only these bytes as they are; every other is %xx.
-QString EscapeAddressValue(const QString& value)
+// The standard interfaces every object has (Peer is answered by the bus library itself).
+constexpr char kStandardInterfacesXml[] = R"(  <interface name="org.freedesktop.DBus.Properties">
+    <method name="Get">
+      <arg name="interface_name" type="s" direction="in"/>
+      <arg name="property_name" type="s" direction="in"/>
+      <arg name="value" type="v" direction="out"/>
+    </method>
+    <method name="Set">
+      <arg name="interface_name" type="s" direction="in"/>
+      <arg name="property_name" type="s" direction="in"/>
+      <arg name="value" type="v" direction="in"/>
+    </method>
+    <method name="GetAll">
+      <arg name="interface_name" type="s" direction="in"/>
+      <arg name="values" type="a{sv}" direction="out"/>
+    </method>
+    <signal name="PropertiesChanged">
+      <arg name="interface_name" type="s"/>
+      <arg name="changed_properties" type="a{sv}"/>
+      <arg name="invalidated_properties" type="as"/>
+    </signal>
+  </interface>
+  <interface name="org.freedesktop.DBus.Introspectable">
+    <method name="Introspect">
+      <arg name="xml_data" type="s" direction="out"/>
+    </method>
+  </interface>
+  <interface name="org.freedesktop.DBus.Peer">
+    <method name="Ping"/>
+    <method name="GetMachineId">
+      <arg name="machine_uuid" type="s" direction="out"/>
+    </method>
+  </interface>
+)";
+
+// A bus address value keeps only [-0-9A-Za-z_/.\*] as they are; every other byte is %xx.
+QString EscapeAddressValue(const QByteArray& value)
 {
-    QString escaped;
-    for (const char c : value.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '_'
-            || u == '/' || u == '.' || u == '\\' || u == '*')
-            escaped += QLatin1Char(c);
-        else
-            escaped += QStringLiteral("%%%1").arg(u, 2, 16, QLatin1Char('0'));
-    }
-    return escaped;
+    return QString::fromLatin1(value.toPercentEncoding("/\\*", "~"));
 }
 
 QString SessionBusAddress()
@@ -43,12 +71,14 @@ QString SessionBusAddress()
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     if (!address.isEmpty())
         return address;
-    // Where a desktop session keeps its bus when it does not say so.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    // Where a desktop session keeps its bus when it does not say so; the folder's name
+    // as the system gives it, whatever its encoding.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return QString();
-    const QString socket = runtime + QStringLiteral("/bus");
-    if (!QFileInfo::exists(socket))
+    const QByteArray socket = runtime + "/bus";
+    struct stat info {};
+    if (::stat(socket.constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
         return QString();
     return QStringLiteral("unix:path=") + EscapeAddressValue(socket);
 }
@@ -56,23 +86,16 @@ QString SessionBusAddress()
 }  // namespace
 
 // The exported object. Called on the connection's own terms (perhaps another thread): it
-// only answers from values fixed at construction and hands the sender to the service.
+// answers from values fixed when it is served, keeps the calls that come before, and
+// hands every sender to the service.
 class COleDocumentService::BusObject final : public QDBusVirtualObject {
 public:
-    BusObject(COleDocumentService* service, QString interfaceName, QVariantMap properties)
-        : m_pService(service), m_strInterface(std::move(interfaceName)), m_properties(std::move(properties))
+    BusObject(COleDocumentService* service, QString interfaceName)
+        : m_pService(service), m_strInterface(std::move(interfaceName))
     {
     }
 
-    QString introspect(const QString& /*path*/) const override
-    {
-        QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(m_strInterface);
-        for (auto it = m_properties.cbegin(); it != m_properties.cend(); ++it)
-            xml += QStringLiteral("    <property name=\"%1\" type=\"s\" access=\"read\"/>\n").arg(it.key());
-        xml += QStringLiteral("  </interface>\n");
-        // The connection adds the standard interfaces (Properties among them) itself.
-        return xml;
-    }
+    QString introspect(const QString& /*path*/) const override { return OwnInterfaceXml(); }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
@@ -84,20 +107,85 @@ public:
                     service->OnMessageFrom(sender);
             },
             Qt::QueuedConnection);
+        if (!message.isReplyRequired())
+            return true;
 
-        if (message.interface() == kIntrospectableInterface
-            || (message.interface().isEmpty() && message.member() == u"Introspect"))
-            return false;  // the connection describes the object from introspect()
-        if (message.interface() == kPropertiesInterface) {
-            connection.send(AnswerProperties(message));
+        QMutexLocker lock(&m_mutex);
+        if (m_state == State::waiting) {
+            m_waiting.append(message);
             return true;
         }
-        connection.send(message.createErrorReply(
-            QDBusError::UnknownMethod, QStringLiteral("The object has no method %1").arg(message.member())));
+        const QDBusMessage answer = Answer(message);
+        lock.unlock();
+        connection.send(answer);
         return true;
     }
 
+    // Answers the calls kept so far from `properties`, and every later one at once.
+    void Serve(const QDBusConnection& connection, const QVariantMap& properties)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_properties = properties;
+        m_state = State::serving;
+        AnswerWaiting(connection, lock);
+    }
+
+    void Refuse(const QDBusConnection& connection)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_state = State::refused;
+        AnswerWaiting(connection, lock);
+    }
+
 private:
+    enum class State { waiting, serving, refused };
+
+    void AnswerWaiting(const QDBusConnection& connection, QMutexLocker<QMutex>& lock)
+    {
+        QList<QDBusMessage> answers;
+        for (const QDBusMessage& message : std::as_const(m_waiting))
+            answers.append(Answer(message));
+        m_waiting.clear();
+        lock.unlock();
+        for (const QDBusMessage& answer : std::as_const(answers))
+            connection.send(answer);
+    }
+
+    QString OwnInterfaceXml() const
+    {
+        QString xml = QStringLiteral("  <interface name=\"%1\">\n").arg(m_strInterface);
+        for (const char* name : {"ClassId", "InterfaceId"})
+            xml += QStringLiteral("    <property name=\"%1\" type=\"s\" access=\"read\"/>\n").arg(QLatin1String(name));
+        xml += QStringLiteral("  </interface>\n");
+        return xml;
+    }
+
+    // Called with the lock held.
+    QDBusMessage Answer(const QDBusMessage& message) const
+    {
+        if (m_state == State::refused)
+            return message.createErrorReply(QDBusError::Failed,
+                                            QStringLiteral("The document could not be made"));
+        if (message.interface() == kIntrospectableInterface
+            || (message.interface().isEmpty() && message.member() == u"Introspect")) {
+            if (message.member() != u"Introspect")
+                return UnknownMethod(message);
+            return message.createReply(
+                QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                               "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n")
+                + OwnInterfaceXml() + QLatin1String(kStandardInterfacesXml) + QStringLiteral("</node>\n"));
+        }
+        if (message.interface() == kPropertiesInterface)
+            return AnswerProperties(message);
+        return UnknownMethod(message);
+    }
+
+    static QDBusMessage UnknownMethod(const QDBusMessage& message)
+    {
+        return message.createErrorReply(QDBusError::UnknownMethod,
+                                        QStringLiteral("The object has no method %1").arg(message.member()));
+    }
+
     QDBusMessage AnswerProperties(const QDBusMessage& message) const
     {
         const QList<QVariant> args = message.arguments();
@@ -120,7 +208,10 @@ private:
 
     COleDocumentService* m_pService;
     const QString m_strInterface;
-    const QVariantMap m_properties;
+    mutable QMutex m_mutex;
+    State m_state = State::waiting;
+    QVariantMap m_properties;
+    QList<QDBusMessage> m_waiting;
 };
 
 COleDocumentService::COleDocumentService(const QString& busName, const QUuid& clsid, const QString& interfaceName,
@@ -172,16 +263,11 @@ bool COleDocumentService::Connect()
     return m_connection.isConnected();
 }
 
-bool COleDocumentService::Offer(CCmdTarget* object)
+bool COleDocumentService::Offer()
 {
-    if (!m_connection.isConnected() || object == nullptr || !object->IsAutomationEnabled() || m_bOffered)
+    if (!m_connection.isConnected() || m_bOffered)
         return false;
-    const QList<QUuid> interfaces = object->GetInterfaceMap();
-    QVariantMap properties;
-    properties.insert(QStringLiteral("ClassId"), m_clsid.toString(QUuid::WithBraces));
-    properties.insert(QStringLiteral("InterfaceId"),
-                      interfaces.isEmpty() ? QString() : interfaces.constFirst().toString(QUuid::WithBraces));
-    m_pObject = std::make_unique<BusObject>(this, m_strInterface, properties);
+    m_pObject = std::make_unique<BusObject>(this, m_strInterface);
     if (!m_connection.registerVirtualObject(ObjectPath(), m_pObject.get(), QDBusConnection::SingleNode))
         return false;
 
@@ -200,19 +286,47 @@ bool COleDocumentService::Offer(CCmdTarget* object)
     return true;
 }
 
+void COleDocumentService::Serve(CCmdTarget* object)
+{
+    if (m_pObject == nullptr)
+        return;
+    if (object == nullptr || !object->IsAutomationEnabled()) {
+        Refuse();
+        return;
+    }
+    const QList<QUuid> interfaces = object->GetInterfaceMap();
+    QVariantMap properties;
+    properties.insert(QStringLiteral("ClassId"), m_clsid.toString(QUuid::WithBraces));
+    properties.insert(QStringLiteral("InterfaceId"),
+                      interfaces.isEmpty() ? QString() : interfaces.constFirst().toString(QUuid::WithBraces));
+    m_pObject->Serve(m_connection, properties);
+}
+
+void COleDocumentService::Refuse()
+{
+    if (m_pObject != nullptr)
+        m_pObject->Refuse(m_connection);
+    Release();
+}
+
 void COleDocumentService::OnMessageFrom(const QString& sender)
 {
-    if (sender.isEmpty() || m_bReleased)
+    if (m_bReleased)
         return;
     m_quietTimer.stop();
-    if (m_clients.contains(sender))
-        return;
-    m_clients.insert(sender);
-    m_pWatcher->addWatchedService(sender);
-    // A client that left before the watch began would never be seen leaving.
-    const QDBusReply<bool> registered = m_connection.interface()->isServiceRegistered(sender);
-    if (registered.isValid() && !registered.value())
-        OnClientGone(sender);
+    if (!sender.isEmpty() && !m_clients.contains(sender)) {
+        m_clients.insert(sender);
+        m_pWatcher->addWatchedService(sender);
+        // A client that left before the watch began would never be seen leaving.
+        const QDBusReply<bool> registered = m_connection.interface()->isServiceRegistered(sender);
+        if (registered.isValid() && !registered.value())
+            OnClientGone(sender);
+    }
+    // Last: making the object may take long (and ask the user), the client is watched by then.
+    if (!m_bWanted) {
+        m_bWanted = true;
+        emit Wanted();
+    }
 }
 
 void COleDocumentService::OnClientGone(const QString& name)

@@ -19,6 +19,10 @@ class QDBusServiceWatcher;
 // properties, ClassId and InterfaceId, holding the class id and the first interface id of
 // the object's interface map, each in braces.
 //
+// The name is taken before the object behind it exists: the first call of a client asks
+// for it (Wanted), and every call waits for Serve (answered from the object) or Refuse
+// (an error); once served, calls are answered at once.
+//
 // It remembers every client that sent the object a message and emits Released once the
 // last of them has left the bus, or when no client has called within the quiet time
 // (ORRELIN_AUTOMATION_IDLE_MS milliseconds, one minute when unset), or when the bus
@@ -35,8 +39,14 @@ public:
     // $DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus);
     // false when there is none.
     bool Connect();
-    // Exports `object` and takes the bus name; false when the name cannot be had.
-    bool Offer(CCmdTarget* object);
+    // Exports the object and takes the bus name; false when the name cannot be had.
+    bool Offer();
+    // The object has been made: the waiting calls are answered from it, and every later
+    // call at once. An object that is not automation-enabled is refused.
+    void Serve(CCmdTarget* object);
+    // The object could not be made: the waiting calls get an error and the service is
+    // released.
+    void Refuse();
 
     QString ObjectPath() const;
     const QString& InterfaceName() const { return m_strInterface; }
@@ -44,6 +54,8 @@ public:
     static int QuietMilliseconds();
 
 signals:
+    // Once, on the first call of a client: the object is wanted now.
+    void Wanted();
     void Released();
 
 private:
@@ -63,6 +75,7 @@ private:
     QTimer m_quietTimer;
     QTimer m_connectionCheck;
     bool m_bOffered = false;
+    bool m_bWanted = false;
     bool m_bReleased = false;
 
     friend class BusObject;

@@ -1,11 +1,16 @@
 #include "framework/shell/desktopregistration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DesktopRegistration {
 
@@ -44,15 +49,100 @@ QString EscapeString(const QString& text)
     return value;
 }
 
-void RunTool(const QString& tool, const QString& folder)
+bool IsUtf8(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// The program's words on an Exec line, before the string value's escapes.
+QString ExecCommand(const QByteArray& program, bool percentIsSpecial)
+{
+    if (IsUtf8(program) && !(percentIsSpecial && program.contains('%')))
+        return QuoteArgument(QString::fromUtf8(program));
+    // printf makes the path's bytes again from octal; the "x" keeps a newline at its end,
+    // which the command substitution would drop.
+    QString format;
+    for (const char c : program) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '/' || u == '.'
+            || u == '_' || u == '-')
+            format += QLatin1Char(c);
+        else
+            format += QStringLiteral("\\%1").arg(uint(u), 3, 8, QLatin1Char(u'0'));
+    }
+    const QString script = QStringLiteral("p=$(printf '%1x'); exec \"${p%x}\" \"$@\"").arg(format);
+    return QStringLiteral("/bin/sh -c ") + QuoteArgument(script) + QStringLiteral(" orrelin");
+}
+
+QString DisplayName(const QByteArray& path)
+{
+    return QFile::decodeName(path);
+}
+
+bool Fail(QString* why, const QByteArray& path, int error)
+{
+    if (why != nullptr)
+        *why = QStringLiteral("%1: %2").arg(DisplayName(path), qt_error_string(error));
+    return false;
+}
+
+// `why` names the file the folder was made for.
+bool MakeFolders(const QByteArray& folder, const QByteArray& target, QString* why)
+{
+    auto fail = [&](const QByteArray& part, int error) {
+        if (why != nullptr)
+            *why = QStringLiteral("%1: the folder %2 cannot be made: %3")
+                       .arg(DisplayName(target), DisplayName(part), qt_error_string(error));
+        return false;
+    };
+    for (qsizetype i = 1; i <= folder.size(); ++i) {
+        if (i < folder.size() && folder.at(i) != '/')
+            continue;
+        const QByteArray part = folder.left(i);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            return fail(part, errno);
+    }
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0)
+        return fail(folder, errno);
+    if (!S_ISDIR(info.st_mode))
+        return fail(folder, ENOTDIR);
+    return true;
+}
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += n;
+    }
+    return true;
+}
+
+void RunTool(const QString& tool, const QByteArray& folder)
 {
     const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty() || !QFileInfo(folder).isDir())
+    struct stat info {};
+    if (program.isEmpty() || ::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, {folder});
+    QString argument = QFile::decodeName(folder);
+    if (QFile::encodeName(argument) != folder) {
+        // A name an argument cannot carry: the tool works in the folder, on ".".
+        process.setChildProcessModifier([folder] {
+            if (::chdir(folder.constData()) != 0)
+                ::_exit(127);
+        });
+        argument = QStringLiteral(".");
+    }
+    process.start(program, {argument});
     if (process.waitForStarted() && !process.waitForFinished(kToolTimeoutMs))
         process.kill();
     process.waitForFinished();
@@ -60,73 +150,120 @@ void RunTool(const QString& tool, const QString& folder)
 
 }  // namespace
 
-QString DataHome()
+QByteArray DataHome()
 {
-    const QString fromEnvironment = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
-        return QDir::cleanPath(fromEnvironment);
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    const QByteArray fromEnvironment = qgetenv("XDG_DATA_HOME");
+    // Latin-1 carries every byte through as one character, so the cleaning keeps them.
+    if (fromEnvironment.startsWith('/'))
+        return QDir::cleanPath(QString::fromLatin1(fromEnvironment)).toLatin1();
+    QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/'))
+        home = QFile::encodeName(QDir::homePath());
+    return QDir::cleanPath(QString::fromLatin1(home)).toLatin1() + "/.local/share";
 }
 
-QString MimePackagePath()
+QByteArray MimePackagePath()
 {
-    return DataHome() + QStringLiteral("/mime/packages/orrelin.xml");
+    return DataHome() + "/mime/packages/orrelin.xml";
 }
 
-QString DesktopEntryPath()
+QByteArray DesktopEntryPath()
 {
-    return DataHome() + QStringLiteral("/applications/orrelin.desktop");
+    return DataHome() + "/applications/orrelin.desktop";
 }
 
-QString ActivationFilePath(const QString& busName)
+QByteArray IconPath()
 {
-    return DataHome() + QStringLiteral("/dbus-1/services/") + busName + QStringLiteral(".service");
+    return DataHome() + "/icons/hicolor/48x48/apps/orrelin.png";
 }
 
-QString QuoteForDesktopEntry(const QString& program)
+QByteArray ActivationFilePath(const QString& busName)
+{
+    return DataHome() + "/dbus-1/services/" + busName.toUtf8() + ".service";
+}
+
+QByteArray ProgramPath()
+{
+    QByteArray path(4096, Qt::Uninitialized);
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), size_t(path.size()));
+    if (n > 0 && n < path.size())
+        return path.left(n);
+    return QFile::encodeName(QCoreApplication::applicationFilePath());
+}
+
+QString QuoteForDesktopEntry(const QByteArray& program)
 {
     // No field codes in the program's name: "%" is doubled.
-    return EscapeString(QuoteArgument(program)).replace(u'%', QStringLiteral("%%"));
+    return EscapeString(ExecCommand(program, true)).replace(u'%', QStringLiteral("%%"));
 }
 
-QString QuoteForBusService(const QString& program)
+QString QuoteForBusService(const QByteArray& program)
 {
-    return EscapeString(QuoteArgument(program));
+    return EscapeString(ExecCommand(program, false));
 }
 
-bool WriteFromResource(const QString& resource, const QString& target, const QString& program,
-                       QString (*quote)(const QString&))
+bool WriteFile(const QByteArray& target, const QByteArray& bytes, QString* why)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    if (slash <= 0 || slash == target.size() - 1)
+        return Fail(why, target, EINVAL);
+    const QByteArray folder = target.left(slash);
+    if (!MakeFolders(folder, target, why))
+        return false;
+    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return Fail(why, target, errno);
+    const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        const int error = !written ? writeError : errno;
+        ::unlink(temporary.constData());
+        return Fail(why, target, error);
+    }
+    // The rename replaces whatever has the name, a link included, and never what a link
+    // points to.
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return Fail(why, target, error);
+    }
+    return true;
+}
+
+bool WriteFromResource(const QString& resource, const QByteArray& target, const QByteArray& program,
+                       QString (*quote)(const QByteArray&), QString* why)
 {
     QFile source(resource);
-    if (!source.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!source.open(QIODevice::ReadOnly)) {
+        if (why != nullptr)
+            *why = QStringLiteral("%1: %2").arg(resource, source.errorString());
         return false;
-    const QString exec = QStringLiteral("Exec=") + quote(program);
-    QString text = QString::fromUtf8(source.readAll());
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines) {
-        if (line.startsWith(QLatin1String(kExecPrefix))
-            && (line.size() == int(sizeof kExecPrefix) - 1 || line.at(int(sizeof kExecPrefix) - 1) == u' '))
-            line.replace(0, int(sizeof kExecPrefix) - 1, exec);
     }
-    text = lines.join(u'\n');
+    QByteArray text = source.readAll();
+    if (quote != nullptr) {
+        const QByteArray exec = "Exec=" + quote(program).toUtf8();
+        QList<QByteArray> lines = text.split('\n');
+        for (QByteArray& line : lines) {
+            if (line.startsWith(kExecPrefix)
+                && (line.size() == int(sizeof kExecPrefix) - 1 || line.at(int(sizeof kExecPrefix) - 1) == ' '))
+                line.replace(0, int(sizeof kExecPrefix) - 1, exec);
+        }
+        text = lines.join('\n');
+    }
+    return WriteFile(target, text, why);
+}
 
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+bool Remove(const QByteArray& path)
+{
+    return ::unlink(path.constData()) == 0 || errno == ENOENT;
 }
 
 void RefreshDatabases()
 {
-    RunTool(QStringLiteral("update-mime-database"), DataHome() + QStringLiteral("/mime"));
-    RunTool(QStringLiteral("update-desktop-database"), DataHome() + QStringLiteral("/applications"));
+    RunTool(QStringLiteral("update-mime-database"), DataHome() + "/mime");
+    RunTool(QStringLiteral("update-desktop-database"), DataHome() + "/applications");
 }
 
 }  // namespace DesktopRegistration
