@@ -71,9 +71,10 @@ bool LargeBench(COrrelinDoc* doc, COrrelinView* view, CMessageRecorder& recorder
     std::printf("%s rows: floor %.2f s, run %.2f s; %lld rows: floor %.3f s, run %.3f s (medians of %d)\n",
                 qPrintable(label), Median(largeFloors), run, static_cast<long long>(smallRows), Median(smallFloors),
                 Median(smallRuns), kRounds);
-    std::printf("%s rows: find %.2f s; resident after the run in a fresh process %.1f MB for %.1f MB of text\n",
+    std::printf("%s rows: find %.2f s; resident after the run in a fresh process %.1f MB for %.1f MB of text "
+                "(%.1f MB of it pages of the list's file)\n",
                 qPrintable(label), find, static_cast<double>(memory.resident) / 1e6,
-                static_cast<double>(memory.text) / 1e6);
+                static_cast<double>(memory.text) / 1e6, static_cast<double>(memory.file) / 1e6);
     std::printf("large run/floor %.3f\nlarge per-row/small per-row %.3f\nlarge resident-MB %.1f\nlarge find/run %.3f\n",
                 run / Median(largeFloors), perRow, static_cast<double>(memory.resident) / 1e6, find / run);
     std::fflush(stdout);
