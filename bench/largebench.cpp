@@ -44,9 +44,12 @@ bool LargeBench(COrrelinDoc* doc, COrrelinView* view, CMessageRecorder& recorder
     const QString largeSql = QStringLiteral("SELECT * FROM %1").arg(largeTable);
     std::vector<double> smallFloors, smallRuns, largeFloors, largeRuns;
     for (int round = 0; round < kRounds; ++round) {
+        // A timed small run replaces a small list: it runs twice, the first time to let go
+        // of the large list.
         int64_t fetched = 0;
         const double smallFloor = FloorSeconds(dsn, smallSql, &fetched);
-        const double smallRun = fetched == smallRows ? ViewRunSeconds(view, smallSql, smallRows) : -1;
+        double smallRun = fetched == smallRows ? ViewRunSeconds(view, smallSql, smallRows) : -1;
+        smallRun = smallRun > 0 ? ViewRunSeconds(view, smallSql, smallRows) : -1;
         const double largeFloor = smallRun > 0 ? FloorSeconds(dsn, largeSql, &fetched) : -1;
         const double largeRun = fetched == largeRows ? ViewRunSeconds(view, largeSql, largeRows) : -1;
         if (smallFloor < 0 || smallRun < 0 || largeFloor < 0 || largeRun < 0) {
