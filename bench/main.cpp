@@ -6,6 +6,7 @@
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
+#include "cancelbench.h"
 #include "findbench.h"
 #include "freshmemory.h"
 #include "isqlrun.h"
@@ -66,9 +67,13 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    // "cancel" on the command line measures the cancel alone.
+    const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";
     // A row count on the command line runs that size alone (for profiling).
     std::vector<Size> sizes{{"100k", "rows100k", 100000}, {"1M", "rows1m", 1000000}};
-    if (argc > 1) {
+    if (cancelOnly) {
+        sizes.clear();
+    } else if (argc > 1) {
         const long long rows = QByteArray(argv[1]).toLongLong();
         if (rows <= 0)
             Fail(QStringLiteral("usage: orrelin_bench [rows]"));
@@ -76,6 +81,9 @@ int main(int argc, char** argv)
     }
     QElapsedTimer making;
     making.start();
+    QString madeError;
+    if (cancelOnly && !BenchData::MakeTable(database, QStringLiteral("unused"), 1, &madeError))
+        Fail(QStringLiteral("cannot make the database: %1").arg(madeError));
     for (const Size& size : sizes) {
         QString error;
         if (!BenchData::MakeTable(database, QString::fromLatin1(size.table), size.rows, &error))
@@ -146,11 +154,15 @@ int main(int argc, char** argv)
         std::printf("%s rows: export %.3f s for %.1f MB of CSV\n%s export/run %.3f\n", size.label, exported,
                     csvBytes / 1e6, size.label, exportRun);
     }
-    std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
-                exportRun);
-    std::printf("find/run %.3f\n", findRun);
-    if (!RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
-                              sizes.back().rows))
+    if (!cancelOnly) {
+        std::printf("run/bare %.3f\nrun/isql %.3f\nmemory/text %.3f\nexport/run %.3f\n", runBare, runIsql, memoryText,
+                    exportRun);
+        std::printf("find/run %.3f\n", findRun);
+    }
+    if (!cancelOnly && !RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
+                                             sizes.back().rows))
+        return 1;
+    if (!RunCancelBenches(view, kDsn))
         return 1;
     // A result larger than the list's memory, against the 1,000,000-row table (default sizes
     // only; ORRELIN_BENCH_LARGE_ROWS=0 leaves it out).

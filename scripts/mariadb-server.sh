@@ -47,8 +47,15 @@ start() {
                    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci
                    --innodb-buffer-pool-size=32M --innodb-log-file-size=16M
                    --innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-binlog=0
-                   --max-connections=300 --performance-schema=OFF)
-    (cd "$dir" && as_owner mariadb-install-db --no-defaults --datadir="$dir/data" \
+                   --max-connections=300 --performance-schema=OFF
+                   --tmpdir="$dir/tmp"
+                   # A statement that runs away (a test's fault) fails in seconds, not at the
+                   # test's own time limit.
+                   --max-statement-time=15)
+    mkdir -p "$dir/tmp"
+    if ((EUID == 0)); then chown "$service_user:" "$dir/tmp"; fi
+    # Its temporary tables in the folder too: not beside those of other servers in /tmp.
+    (cd "$dir" && as_owner mariadb-install-db --no-defaults --datadir="$dir/data" --tmpdir="$dir/tmp" \
         --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
         >"$dir/install.log" 2>&1) || { cat "$dir/install.log" >&2; die "mariadb-install-db failed"; }
 

@@ -11,8 +11,10 @@ build=${ORRELIN_BENCH_BUILD_DIR:-$root/build-bench}
 
 work=$(mktemp -d /tmp/orrelin-bench-XXXXXX)
 pg_dir=
+mariadb_dir=
 cleanup() {
     [[ -z "$pg_dir" ]] || "$root/scripts/pg-server.sh" stop "$pg_dir" || true
+    [[ -z "$mariadb_dir" ]] || "$root/scripts/mariadb-server.sh" stop "$mariadb_dir" || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,6 +37,10 @@ unset DISPLAY WAYLAND_DISPLAY
 pg_dir=$("$root/scripts/pg-server.sh" start)
 # shellcheck source=/dev/null
 source "$pg_dir/env"
+# And a MariaDB server, for the cancel's latency.
+mariadb_dir=$("$root/scripts/mariadb-server.sh" start)
+# shellcheck source=/dev/null
+source "$mariadb_dir/env"
 
 status=0
 (cd "$work" && "$build/bench/orrelin_bench" "$@") || status=$?

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/staticctrl.h"
+#include "framework/db/connectattempt.h"
 #include "framework/formview.h"
 #include "query/columninfo.h"
 
@@ -51,10 +52,14 @@ public:
     // the form
     void OnSelchangeDataSource();
     void EnableControls(BOOL enable);
+    // The start's connection waits until the window shows (it is made from the event loop).
+    bool IsConnectPending() const { return m_bConnectPending; }
 
     // running queries
     void OnRun();
     void RunQuery(const char* statement);
+    // RunQuery; when the run lost the connection, offers to reconnect and run it again.
+    void RunAndReconnect(const char* statement);
     static QString SqlTypeName(SQLSMALLINT type);
 
     // the result list's context menu: copying rows, selecting all, exporting as CSV
@@ -120,6 +125,13 @@ private:
     bool ControlsBound() const;
     // The data-source list no longer holds the data sources the driver manager lists.
     bool ListIsStale() const;
+    // One connection attempt on a worker while the window answers, with Cancel and Esc; the
+    // view's handles go with it and come back unless it was cancelled.
+    CConnectAttempt::Result AttemptOnWorker(const QString& connect, QString& completed);
+
+    bool m_bConnectPending = false;
+    int m_nInitialUpdates = 0;  // a start's connection left pending by an earlier update is dropped
+    bool m_bConnectionLost = false;  // the last diagnostics said the connection is gone
 };
 
 // Whether runs fetch rowsets into bound buffers where the driver takes a row array (the

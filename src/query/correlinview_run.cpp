@@ -10,6 +10,7 @@
 #include "framework/messageservice.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
+#include "query/cancelgate.h"
 #include "query/cellreader.h"
 #include "query/celltext.h"
 #include "query/fetchprogress.h"
@@ -215,7 +216,7 @@ void COrrelinView::OnRun()
         }
         // Not trimmed: blanks only are run, and the driver says what it makes of them.
         const std::unique_ptr<char[]> statement(DuplicateString(text));
-        RunQuery(statement.get());
+        RunAndReconnect(statement.get());
     });
 }
 
@@ -235,33 +236,30 @@ void COrrelinView::RunQuery(const char* statement)
         for (int i = 0; i < headerItems; ++i)
             m_listResults->DeleteColumn(0);
 
-        // Cancelling asks the driver to stop the statement it is executing (from this
-        // thread: the worker is never stopped from outside) and the fetch loop to stop before
-        // the next row. A fetch in progress is waited for: some drivers close the cursor on a
-        // cancel, which must not happen under a fetch.
-        std::atomic<bool> cancelled{false};
-        bool inDriver = false;
+        // Cancelling asks the driver to stop the call in flight (prepare, execute, a fetch)
+        // and the run to make no driver call on the statement after it; the rows read so
+        // far stay.
+        CancelGate gate;
         RunLock lock(GetParentFrame(),
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
-                           [&] {
-                               cancelled.store(true);
-                               if (inDriver && stmt.Get() != SQL_NULL_HSTMT)
-                                   SQLCancel(stmt.Get());
-                           });
+                           [&gate] { gate.Cancel(); });
         // A call that may take long, made while the window answers.
-        const auto inWorker = [&](const std::function<void()>& call, bool cancellable,
-                                  const std::function<void()>& tick = {}) {
-            inDriver = cancellable;
-            try {
-                WorkDone::WaitFor(call, tick);
-            } catch (...) {
-                inDriver = false;
-                throw;
-            }
-            inDriver = false;
+        const auto inWorker = [&](const std::function<void()>& call, const std::function<void()>& tick = {}) {
+            WorkDone::WaitFor(call, [&] {
+                gate.Repeat();
+                if (tick)
+                    tick();
+            });
         };
-        inWorker([&] { lastResult.Free(); }, false);
+        // A driver call that a cancel may interrupt; not made once cancelled.
+        const auto cancellable = [&gate](const std::function<void()>& call) {
+            if (gate.Enter()) {
+                call();
+                gate.Leave();
+            }
+        };
+        inWorker([&] { lastResult.Free(); });
 
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {
@@ -271,9 +269,12 @@ void COrrelinView::RunQuery(const char* statement)
                        QString(), MB_OK);
             return;
         }
+        gate.Arm(m_hdbc, stmt.Get());
 
         // An early look at the statement; it is never executed in this form.
-        inWorker([&] { rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS); }, true);
+        inWorker([&] {
+            cancellable([&] { rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS); });
+        });
         if (rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO) {
             ShowDiagnostics(rc, QString::fromLatin1(kQueryError), SQL_HANDLE_STMT, stmt.Get());
             wait.Resume();
@@ -308,18 +309,22 @@ void COrrelinView::RunQuery(const char* statement)
             }
         }
 
-        if (!cancelled.load())
-            inWorker([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); }, true);
-        if (cancelled.load()) {
+        if (!gate.Cancelled()) {
+            inWorker([&] {
+                cancellable([&] { rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(toExecute.data()), SQL_NTS); });
+            });
+        }
+        const bool cancelled = gate.Cancelled();
+        if (cancelled) {
             // No rows were read: the counts say so rather than keep the last run's.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
         }
-        if (cancelled.load() && IsOdbcFailure(rc)) {
+        if (cancelled && IsOdbcFailure(rc)) {
             ShowDiagnostics(rc, CancelledText(0) + u'\n', SQL_HANDLE_STMT, stmt.Get());
             return;
         }
-        if (cancelled.load() && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA) {
+        if (cancelled && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA) {
             // Cancelled before the statement was sent, or the driver finished it anyway.
             m_editMessages->SetWindowText(CancelledText(0));
             return;
@@ -421,18 +426,24 @@ void COrrelinView::RunQuery(const char* statement)
             const bool bound = g_bRowArrayFetch && block.Bind(kinds);
             // Each row becomes one list item, its cells written straight into the list's
             // storage by the worker; this thread shows the rows as they arrive.
+            // A fetch that returns as a cancel comes may find the cursor closed under it:
+            // its row is not read, and its "no more rows" does not end the result (the SQLite
+            // driver closes the statement on a cancel, and its fetch then says so).
             const auto perCell = [&] {
-                while (!cancelled.load(std::memory_order_relaxed)) {
+                while (gate.Enter()) {
                     rc = SQLFetch(stmt.Get());
+                    const bool stopped = gate.Leave();
                     const auto fetched = static_cast<SQLSMALLINT>(rc);
                     if (fetched == SQL_NO_DATA) {
-                        reachedEnd = true;
+                        reachedEnd = !stopped;
                         break;
                     }
                     if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
                         failedFetch = rc;
                         break;
                     }
+                    if (stopped)
+                        break;
                     list.BeginRow(columns);
                     for (int k = 1; k <= columns; ++k) {
                         char* out = list.CellSpace(room[k]);
@@ -443,13 +454,15 @@ void COrrelinView::RunQuery(const char* statement)
                 }
             };
             // The same a rowset at a time: a row the driver marks as failed ends the list
-            // as a failed fetch does.
+            // as a failed fetch does. The rows of a rowset fetched as a cancel came are in
+            // the buffers already and listed; a short one still ends the result.
             const auto rowsets = [&] {
-                while (!cancelled.load(std::memory_order_relaxed)) {
+                while (gate.Enter()) {
                     rc = block.Fetch();
+                    const bool stopped = gate.Leave();
                     const auto fetched = static_cast<SQLSMALLINT>(rc);
                     if (fetched == SQL_NO_DATA) {
-                        reachedEnd = true;
+                        reachedEnd = !stopped;
                         break;
                     }
                     if (fetched != SQL_SUCCESS && fetched != SQL_SUCCESS_WITH_INFO) {
@@ -488,7 +501,6 @@ void COrrelinView::RunQuery(const char* statement)
                         storeFull = true;  // the row being read is left out
                     }
                 },
-                false,
                 [&] {
                     list.Flush();
                     progress.Show(list.RowCountAll());
@@ -497,7 +509,7 @@ void COrrelinView::RunQuery(const char* statement)
         }
         if (storeFull) {
             m_editMessages->SetWindowText(StoreFullText(rows, m_listResults->Model()->MinFreeBytes()));
-        } else if (cancelled.load() && !reachedEnd) {
+        } else if (gate.Cancelled() && !reachedEnd) {
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
                 ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());
@@ -516,12 +528,11 @@ void COrrelinView::RunQuery(const char* statement)
         // hands back little on its own). Trimming walks the whole heap, tens of
         // milliseconds: worth it after a large result only.
         const bool trim = m_listResults->Model()->MemoryUsed() >= kTrimAfterBytes;
-        inWorker(
-            [&] {
-                stmt.Free();
-                if (trim)
-                    malloc_trim(0);
-            },
-            false);
+        WorkDone::WaitFor([&] {
+            gate.Finish();
+            stmt.Free();
+            if (trim)
+                malloc_trim(0);
+        });
     });
 }

@@ -115,7 +115,8 @@ def run_scenario(session, programs, pyatspi, root):
 
     def focus_main():
         focus_window("Orrelin")
-        query.queryComponent().grabFocus()
+        # A loaded machine may leave a call over the bus unanswered: asked again until it is.
+        wait_for(lambda: query.queryComponent().grabFocus() or True)
 
     def start(*args):
         programs.append(subprocess.Popen([PROGRAM, *args], env=session.env))

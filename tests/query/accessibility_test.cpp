@@ -167,8 +167,9 @@ TEST_F(AccessibilityTest, ResultListContextMenuIsOnTheBusWithItsItems)
             popup->close();
         });
         inspector.start(20);
-        // Through the window, as the key comes from the keyboard.
-        ASSERT_EQ(QApplication::focusWidget(), list);
+        // Through the window, as the key comes from the keyboard; the focus comes back to
+        // the list once the last menu has gone, which a loaded machine may take a while over.
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }));
         QTest::keyClick(frame->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
         EXPECT_TRUE(WaitUntil([&] { return opened > 0 && QApplication::activePopupWidget() == nullptr; }));
         QCoreApplication::processEvents();

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QLayout>
+
 #include <functional>
 
 namespace {
@@ -26,7 +28,9 @@ protected:
     {
         ConnectFault(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"),
                      {{"FaultFetchDelay", QStringLiteral("500,%1").arg(delayMs)}});
-        frame->statusBar();
+        // A bar made after the window showed is shown, and takes its place, at once.
+        frame->statusBar()->show();
+        frame->layout()->activate();
         frame->show();
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
@@ -108,7 +112,7 @@ public:
     }
 };
 
-TEST_P(RunCancel, AFetchKeepsTheRowsSoFarAndSaysSo)
+TEST_P(RunCancel, AFetchInFlightStopsAndTheRowsSoFarStay)
 {
     ConnectSlow(3000);
     Run(QStringLiteral("SELECT 'before', 'run'"));
@@ -116,15 +120,22 @@ TEST_P(RunCancel, AFetchKeepsTheRowsSoFarAndSaysSo)
     When([this] { return ShownRows() == 499; }, [this] { GetParam().press(this); });
     Run(QString::fromLatin1(kThousand));
 
-    // The row the driver was fetching when the cancel came is waited for and kept.
-    EXPECT_EQ(Messages(), QStringLiteral("Cancelled after 500 rows."));
-    EXPECT_EQ(RowCount(), QStringLiteral("500"));
+    // The fetch in flight is asked to stop: the driver interrupts it, and the row it was
+    // fetching is not listed.
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Cancelled after 499 rows.\n"))) << Messages().toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("interrupted"))) << Messages().toStdString();
+    EXPECT_EQ(RowCount(), QStringLiteral("499"));
     EXPECT_EQ(ColumnCount(), QStringLiteral("1"));
     const QList<QStringList> rows = Rows();
-    ASSERT_EQ(rows.size(), 500);
+    ASSERT_EQ(rows.size(), 499);
     EXPECT_EQ(rows.front(), QStringList{"1"});
-    EXPECT_EQ(rows.back(), QStringList{"500"});
+    EXPECT_EQ(rows.back(), QStringList{"499"});
     EXPECT_EQ(BoxTexts(), QStringList());
+
+    // The interrupt was that run's: the next one is whole.
+    Run(QStringLiteral("SELECT 'after'"));
+    EXPECT_EQ(Rows(), QList<QStringList>{{"after"}});
+    EXPECT_EQ(Messages(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,8 +187,8 @@ TEST_F(RunResponsive, ExitDuringARunCancelsItThenAsksToSave)
     Run(QString::fromLatin1(kThousand));
 
     EXPECT_EQ(boxesDuringRun, QStringList());  // the run ends before anything is asked
-    EXPECT_EQ(Messages(), QStringLiteral("Cancelled after 500 rows."));
-    EXPECT_EQ(RowCount(), QStringLiteral("500"));
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("Cancelled after 499 rows.\n"))) << Messages().toStdString();
+    EXPECT_EQ(RowCount(), QStringLiteral("499"));
     EXPECT_TRUE(WaitUntil([this] { return !frame->isVisible(); }));
     EXPECT_EQ(BoxTexts(), QStringList{"Save changes to Untitled?"});
     app->m_pMainWnd = nullptr;

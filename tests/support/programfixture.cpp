@@ -1,5 +1,7 @@
 #include "support/programfixture.h"
 
+#include "support/waituntil.h"
+
 #include "app/correlinapp.h"
 #include "app/mainframe.h"
 #include "app/splashwindow.h"
@@ -51,7 +53,7 @@ void ProgramFixture::TearDown()
         AfxEndWaitCursor();
 }
 
-void ProgramFixture::Start(const QString& dataSource)
+void ProgramFixture::Start(const QString& dataSource, bool waitForConnect)
 {
     {
         QSettings profile(kCompany, kTitle);
@@ -72,6 +74,8 @@ void ProgramFixture::Start(const QString& dataSource)
     ASSERT_NE(view, nullptr);
     ASSERT_NE(tableView, nullptr);
     ASSERT_EQ(frame->GetActiveView(), view);
+    if (waitForConnect)
+        ASSERT_TRUE(WaitUntil([this] { return !view->IsConnectPending(); }, 60000));
 }
 
 void ProgramFixture::StartSqlite(const QString& sql)
