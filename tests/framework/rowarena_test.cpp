@@ -8,6 +8,7 @@
 #include "support/programfixture.h"
 #include "support/scratchmount.h"
 #include "support/testenv.h"
+#include "support/viewfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,18 +34,6 @@ mode_t ModeOf(const QString& path)
 {
     struct stat st {};
     return lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
-}
-
-// The process's descriptors open on files in `folder` (unlinked ones included).
-int DescriptorsInto(const QString& folder)
-{
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + u'/'))
-            ++count;
-    }
-    return count;
 }
 
 // Resident kilobytes of the process's mappings of files in `folder`.
@@ -132,7 +121,7 @@ TEST_F(RowArena, ALargeListLivesInAnUnlinkedFileWhosePagesDoNotStayResident)
     EXPECT_LT(ResidentKbInto(CacheFolder()), 16 * 1024) << "KB of the file resident after the writer";
     EXPECT_EQ(WrongCells(model, kRows), 0);
     EXPECT_EQ(QDir(CacheFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 1);
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 1);
     EXPECT_EQ(ModeOf(CacheFolder()) & 07777, 0700u);
     // What a walk through every row brought back is let go of as the walk goes on.
     for (int r = 0; r < kRows; ++r)
@@ -142,13 +131,13 @@ TEST_F(RowArena, ALargeListLivesInAnUnlinkedFileWhosePagesDoNotStayResident)
     EXPECT_LT(resident, 16 * 1024) << "KB of the file resident";
 
     CListModel::Storage taken = model.TakeRows();
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 1);  // until the run's worker frees them
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 1);  // until the run's worker frees them
     taken.Free();
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 0);
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 0);
     Fill(model, 1000, false);  // a small list stays in memory
     EXPECT_FALSE(model.Spilled());
     EXPECT_EQ(WrongCells(model, 1000), 0);
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 0);
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 0);
 }
 
 // The cache folder is ours alone: made 0700, made 0700 again, a link in its place replaced
@@ -196,7 +185,7 @@ TEST_F(RowArena, TheCacheFolderIsOursAloneOrTheRowsStayInMemory)
         Fill(model, kRows, true);
         EXPECT_FALSE(model.Spilled());
         EXPECT_EQ(WrongCells(model, kRows), 0);
-        EXPECT_EQ(DescriptorsInto(CacheFolder()), 0);
+        EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 0);
         model.Clear();
     }
 }

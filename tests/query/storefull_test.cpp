@@ -10,6 +10,7 @@
 #include "query/correlinview.h"
 #include "support/scratchmount.h"
 #include "support/testenv.h"
+#include "support/viewfixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,17 +36,6 @@ long long FreeBytes(const QString& folder)
                : -1;
 }
 
-int DescriptorsInto(const QString& folder)
-{
-    int count = 0;
-    const QDir fds(QStringLiteral("/proc/self/fd"));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + u'/'))
-            ++count;
-    }
-    return count;
-}
-
 QString CellOf(int row, int column)
 {
     return column == 0 ? QString::number(row) : QStringLiteral("%1").arg(row, 40, 10, QLatin1Char('0'));
@@ -69,7 +59,7 @@ protected:
     void TearDown() override
     {
         RunFixture::TearDown();
-        EXPECT_EQ(DescriptorsInto(CacheFolder()), 0) << "after the view closed";
+        EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 0) << "after the view closed";
     }
 
     // Every listed row holds its own values (the first, every 997th and the last).
@@ -111,20 +101,20 @@ TEST_F(RunStoreFull, ARunThatWouldFillTheCacheFolderStopsAndKeepsItsRows)
     EXPECT_GE(FreeBytes(CacheFolder()), static_cast<long long>(kMinFreeMb) << 20);
     EXPECT_EQ(WrongRows(rows), 0);
     EXPECT_EQ(QueryText(), QString::fromLatin1(kBigResult));
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 1);
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 1);
 
     Run(QStringLiteral("SELECT 42"));
     EXPECT_EQ(RowCount(), QStringLiteral("1"));
     EXPECT_EQ(Rows(), QList<QStringList>{{QStringLiteral("42")}});
     EXPECT_EQ(Messages(), QString());
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 0);
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 0);
     EXPECT_EQ(FreeBytes(CacheFolder()), room);
     EXPECT_EQ(QDir(CacheFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
     // Again, then the view closes with the large list in it (TearDown checks the folder).
     Run(QString::fromLatin1(kBigResult));
     EXPECT_EQ(RowCount().toInt(), rows);
-    EXPECT_EQ(DescriptorsInto(CacheFolder()), 1);
+    EXPECT_EQ(OpenDescriptorsInto(CacheFolder()), 1);
 }
 
 // With room enough the whole result is listed from the folder's file, and nothing is said.
