@@ -158,6 +158,7 @@ void COrrelinView::OnInitialUpdate()
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,
                 Qt::UniqueConnection);
         m_editQuery->installEventFilter(this);
+        m_editQuery->SetSqlStyle();
         m_listResults->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_listResults, &QWidget::customContextMenuRequested, this, &COrrelinView::OnResultsContextMenu,
                 Qt::UniqueConnection);

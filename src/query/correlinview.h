@@ -8,6 +8,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <string_view>
 #include <vector>
 
 class CComboBox;
@@ -73,6 +74,14 @@ public:
 
     // table shortcuts and query-text commands
     void FillTableList();
+    // FillTableList, keeping the chosen table chosen while it is still listed.
+    void RefillTableList();
+    // After a statement that ran without failing: one that may have changed the catalog
+    // has the document read its tables again.
+    void RefreshTablesAfter(std::string_view statement);
+    // Whether the statement's first keyword (after blanks and comments) is CREATE, DROP,
+    // ALTER or RENAME.
+    static bool ChangesCatalog(std::string_view statement);
     void OnQueryTextChange();
     void OnReturnAllRows();
     void OnClear();

@@ -36,7 +36,7 @@ void ProgramFixture::SetUp()
     OdbcFixture::InstallDrivers();
 }
 
-void ProgramFixture::TearDown()
+void ProgramFixture::EndProgram()
 {
     if (doc != nullptr)
         doc->SetModifiedFlag(FALSE);  // no save prompt on the way out
@@ -47,6 +47,11 @@ void ProgramFixture::TearDown()
     doc = nullptr;
     view = nullptr;
     tableView = nullptr;
+}
+
+void ProgramFixture::TearDown()
+{
+    EndProgram();
     delete CSplashWindow::Current();
     CSplashWindow::EnableSplash(FALSE);
     while (AfxWaitCursorDepth() > 0)

@@ -28,6 +28,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Closes the main window as the user does (no save prompt) and ends the program; a
+    // test may Start again afterwards.
+    void EndProgram();
     // An ordinary start (no file) that connects to `dataSource`: InitInstance, then the
     // event loop until the view's connection, which follows the window's showing, is over.
     // `waitForConnect` false: returns when InitInstance has.
