@@ -10,10 +10,12 @@
 #include "benchhost.h"
 #include "cancelbench.h"
 #include "exactexport.h"
+#include "findbench.h"
 #include "freshmemory.h"
 #include "historybench.h"
 #include "highlightbench.h"
 #include "isqlrun.h"
+#include "largebench.h"
 #include "listmemory.h"
 #include "responsivebench.h"
 
@@ -48,28 +50,6 @@ struct Size {
     const char* table;
     int64_t rows;
 };
-
-// Seconds of Find through every item of `list` in the text column, down from the top for
-// a text no cell holds: the median of a few searches.
-double FindSeconds(COrrelinDoc* doc, CListCtrl* list, CMessageRecorder& recorder)
-{
-    constexpr int kNoteColumn = 3;
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        list->SetSelectionMark(-1);
-        QElapsedTimer timer;
-        timer.start();
-        const int found = doc->FindInList(QStringLiteral("kx-q"), 0, kNoteColumn, FALSE, list);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        if (found != -1 || recorder.boxes.size() != 1 || recorder.boxes.constFirst().text != "Search Text Was Not Found") {
-            std::fprintf(stderr, "orrelin_bench: Find did not go through the whole list\n");
-            std::exit(1);
-        }
-        recorder.Clear();
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 [[noreturn]] void Fail(const QString& what)
 {
@@ -169,7 +149,7 @@ int main(int argc, char** argv)
         if (isql < 0)
             Fail(error);
 
-        const double find = FindSeconds(host.Document(), view->m_listResults, recorder);
+        const double find = FindSeconds(host.Document(), view->m_listResults, recorder, 5);
 
         // Memory in a process of its own, from its first run.
         const FreshMemory fresh = MeasureFreshMemory(QString::fromLatin1(kDsn), sql, kMemoryReadings);
@@ -243,5 +223,17 @@ int main(int argc, char** argv)
         return 1;
     if (!RunCancelBenches(view, kDsn))
         return 1;
+    // A result larger than the list's memory, against the 1,000,000-row table (default sizes
+    // only; ORRELIN_BENCH_LARGE_ROWS=0 leaves it out).
+    const int64_t large = qEnvironmentVariableIsSet("ORRELIN_BENCH_LARGE_ROWS")
+                              ? qEnvironmentVariable("ORRELIN_BENCH_LARGE_ROWS").toLongLong()
+                              : int64_t(50000000);
+    if (argc == 1 && large > 0) {
+        if (!view->Connect(QString::fromLatin1(kDsn)))
+            Fail(QStringLiteral("the view cannot connect to %1 again").arg(QString::fromLatin1(kDsn)));
+        if (!LargeBench(host.Document(), view, recorder, QString::fromLatin1(kDsn), database,
+                        QString::fromLatin1(sizes.back().table), sizes.back().rows, large))
+            return 1;
+    }
     return HighlightBench() ? 0 : 1;
 }

@@ -114,6 +114,16 @@ private:
     CListModel* m_pList;
 };
 
+// The list's store would leave the cache folder with less room than the profile allows.
+QString StoreFullText(int rows, uint64_t minFree)
+{
+    return QStringLiteral("Stopped fetching: the cache folder %1 would have less than %2 MB free. "
+                          "The list holds the first %3 rows.")
+        .arg(CRowArena::Folder())
+        .arg(minFree >> 20)
+        .arg(rows);
+}
+
 QString CancelledText(int rows)
 {
     return rows == 1 ? QStringLiteral("Cancelled after 1 row.") : QStringLiteral("Cancelled after %1 rows.").arg(rows);
@@ -408,6 +418,7 @@ void COrrelinView::RunQuery(const char* statement)
         // The driver has said there are no more rows: the list is the whole result, even
         // when a cancel came while it was saying so.
         bool reachedEnd = false;
+        bool storeFull = false;
         if (columns > 0) {
             CListModel& list = *m_listResults->Model();
             SharedAppend append(list);
@@ -481,10 +492,14 @@ void COrrelinView::RunQuery(const char* statement)
             };
             inWorker(
                 [&] {
-                    if (bound)
-                        rowsets();
-                    else
-                        perCell();
+                    try {
+                        if (bound)
+                            rowsets();
+                        else
+                            perCell();
+                    } catch (const CListModel::StoreFull&) {
+                        storeFull = true;  // the row being read is left out
+                    }
                 },
                 [&] {
                     list.Flush();
@@ -492,7 +507,9 @@ void COrrelinView::RunQuery(const char* statement)
                 });
             append.End();
         }
-        if (gate.Cancelled() && !reachedEnd) {
+        if (storeFull) {
+            m_editMessages->SetWindowText(StoreFullText(rows, m_listResults->Model()->MinFreeBytes()));
+        } else if (gate.Cancelled() && !reachedEnd) {
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
                 ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());

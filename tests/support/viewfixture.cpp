@@ -142,6 +142,17 @@ bool IsLibraryLoaded(const QString& path)
     return maps.readAll().contains(wanted);
 }
 
+int OpenDescriptorsInto(const QString& folder)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + u'/'))
+            ++count;
+    }
+    return count;
+}
+
 int OpenDescriptorCount(const QString& path)
 {
     const QString wanted = QFileInfo(path).canonicalFilePath();
