@@ -91,6 +91,12 @@ BOOL COrrelinDoc::OpenCatalog()
         // Without the query view there is no connection to follow.
         if (m_pQueryView == nullptr)
             return FALSE;
+        // Connected on a worker as the view's connection is, so that the window answers.
+        COrrelinView* view = m_pQueryView;
+        m_database.SetConnector([view](SQLHENV& henv, SQLHDBC& hdbc, const QString& connect, QString& completed,
+                                       SQLUSMALLINT completion) {
+            return view->ConnectOnWorker(henv, hdbc, connect, completed, completion != SQL_DRIVER_NOPROMPT);
+        });
         if (!m_database.Open(nullptr, FALSE, TRUE, m_pQueryView->m_strConnect, TRUE))
             return FALSE;
         return LoadTableList();

@@ -120,6 +120,12 @@ public:
     QString m_strConnect;
     QString m_strTable;
 
+    // Connects the caller's handles with `connect` as the view's own connection is made: on
+    // a worker, with Cancel and Esc, the dialogs on this thread when `prompting`. The handles
+    // are null afterwards when the attempt was cancelled (the driver still has them).
+    SQLRETURN ConnectOnWorker(SQLHENV& henv, SQLHDBC& hdbc, const QString& connect, QString& completed,
+                              bool prompting);
+
 protected:
     void OnShowWindow(BOOL show, UINT status) override;
     void keyPressEvent(QKeyEvent* event) override;  // WM_CHAR on the form itself
@@ -134,9 +140,11 @@ private:
     bool ControlsBound() const;
     // The data-source list no longer holds the data sources the driver manager lists.
     bool ListIsStale() const;
-    // One connection attempt on a worker while the window answers, with Cancel and Esc; the
-    // view's handles go with it and come back unless it was cancelled.
-    CConnectAttempt::Result AttemptOnWorker(const QString& connect, QString& completed);
+    // One connection attempt on a worker while the window answers, with Cancel and Esc.
+    // `henv`/`hdbc` (both or neither): handles the attempt takes and gives back, null when it
+    // was cancelled; neither: the attempt's own, closed after.
+    CConnectAttempt::Result AttemptOnWorker(const QString& connect, QString& completed, SQLHENV* henv,
+                                            SQLHDBC* hdbc);
 
     bool m_bConnectPending = false;
     int m_nInitialUpdates = 0;  // a start's connection left pending by an earlier update is dropped

@@ -7,6 +7,7 @@
 #include "framework/controls/combobox.h"
 #include "framework/messageservice.h"
 #include "framework/db/connectprompts.h"
+#include "framework/db/connectwithprompts.h"
 #include "framework/db/odbcprompt.h"
 #include "framework/controls/listctrl.h"
 #include "framework/controls/richeditctrl.h"
@@ -29,31 +30,8 @@ const char kNotConnected[] = "YOU ARE NOT CURRENTLY CONNECTED TO A DATABASE";
 
 constexpr SQLSMALLINT kConnectOutSize = 1024;
 constexpr SQLSMALLINT kConnectOutLength = 1023;
-constexpr SQLSMALLINT kAddOutSize = 100;
 constexpr SQLSMALLINT kStateSize = 6;
 constexpr SQLSMALLINT kMessageSize = 512;
-
-// The temporary connection of "ADD..": disconnected when it connected, then freed, on
-// every way out.
-class TemporaryConnection final {
-public:
-    explicit TemporaryConnection(SQLHDBC hdbc) : m_hdbc(hdbc) {}
-    ~TemporaryConnection()
-    {
-        if (m_hdbc == SQL_NULL_HDBC)
-            return;
-        if (m_bConnected)
-            SQLDisconnect(m_hdbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_hdbc);
-    }
-    TemporaryConnection(const TemporaryConnection&) = delete;
-    TemporaryConnection& operator=(const TemporaryConnection&) = delete;
-    void SetConnected() { m_bConnected = true; }
-
-private:
-    SQLHDBC m_hdbc;
-    bool m_bConnected = false;
-};
 
 // One diagnostic record's message text, whole: read again with a buffer of the right
 // size when the first buffer cut it short.
@@ -214,34 +192,19 @@ BOOL COrrelinView::Connect(const QString& name)
 
         // The attempts run on a worker; the dialogs (choosing a data source when none is
         // named, the login when the credentials are missing or refused) on this thread.
-        CConnectPrompts prompts(this, input, true);
-        SQLRETURN rc = SQL_NO_DATA;
-        QString why;
-        QString completed;
-        if (prompts.ChooseDataSource()) {
-            for (;;) {
-                const CConnectAttempt::Result result = AttemptOnWorker(prompts.Attempt(), completed);
-                rc = result.rc;
-                if (result.outcome == CConnectAttempt::Outcome::Connected) {
-                    prompts.Connected();
-                    break;
-                }
-                if (result.outcome == CConnectAttempt::Outcome::Cancelled) {
-                    why = QStringLiteral("Connecting was cancelled.");
-                    break;
-                }
-                // The records say why; they never hold the password.
-                why = FormatRecords(result.diagnostics);
-                if (!result.credentialsRefused)
-                    break;
-                const CConnectPrompts::Login login = prompts.AskLogin(result.credentialsText);
-                if (login == CConnectPrompts::Login::Retry)
-                    continue;
-                if (login == CConnectPrompts::Login::Cancelled)
-                    rc = SQL_NO_DATA;
-                break;
-            }
-        }
+        const ConnectWithPromptsResult result =
+            ConnectWithPrompts(this, input, true, [this](const QString& connect, QString& done) {
+                const CConnectAttempt::Result attempt = AttemptOnWorker(connect, done, &m_henv, &m_hdbc);
+                if (m_hdbc == SQL_NULL_HDBC)
+                    AllocHandles();  // cancelled: the driver keeps the old ones until it returns
+                return attempt;
+            });
+        const SQLRETURN rc = result.rc;
+        const QString completed = result.completed;
+        // The records say why; they never hold the password.
+        const QString why = result.outcome == CConnectAttempt::Outcome::Cancelled
+                                ? QStringLiteral("Connecting was cancelled.")
+                                : FormatRecords(result.diagnostics);
         if (rc == SQL_ERROR)
             AfxMessageBox(QStringLiteral("Error connecting!!!"), MB_OK);
 
@@ -261,7 +224,8 @@ BOOL COrrelinView::Connect(const QString& name)
     });
 }
 
-CConnectAttempt::Result COrrelinView::AttemptOnWorker(const QString& connect, QString& completed)
+CConnectAttempt::Result COrrelinView::AttemptOnWorker(const QString& connect, QString& completed, SQLHENV* henv,
+                                                      SQLHDBC* hdbc)
 {
     completed.clear();
     CConnectAttempt attempt;
@@ -279,8 +243,11 @@ CConnectAttempt::Result COrrelinView::AttemptOnWorker(const QString& connect, QS
         if (frame != nullptr)
             frame->SetMessageText(QStringLiteral("Connecting to %1...")
                                       .arg(CConnectPrompts::DataSourceLabel(connect)));
-        // The view's handles go with the attempt.
-        attempt.Start(connect, std::exchange(m_henv, SQLHENV{}), std::exchange(m_hdbc, SQLHDBC{}));
+        // The caller's handles go with the attempt.
+        if (henv != nullptr && hdbc != nullptr)
+            attempt.Start(connect, std::exchange(*henv, SQLHENV{}), std::exchange(*hdbc, SQLHDBC{}));
+        else
+            attempt.Start(connect);
         while (attempt.GetResult().outcome == CConnectAttempt::Outcome::None) {
             // Told to quit: the attempt is given up rather than waited for.
             if (loop.exec() != 0)
@@ -289,10 +256,25 @@ CConnectAttempt::Result COrrelinView::AttemptOnWorker(const QString& connect, QS
         if (frame != nullptr)
             frame->SetMessageText(QString());
     }
-    if (!attempt.TakeHandles(&m_henv, &m_hdbc))
-        AllocHandles();  // cancelled: the driver keeps the old ones until it returns
+    // Cancelled: the driver keeps the handles until it returns, and the caller has none.
+    if (henv != nullptr && hdbc != nullptr)
+        attempt.TakeHandles(henv, hdbc);
     completed = attempt.TakeCompletedConnectString();
     return attempt.GetResult();
+}
+
+SQLRETURN COrrelinView::ConnectOnWorker(SQLHENV& henv, SQLHDBC& hdbc, const QString& connect, QString& completed,
+                                        bool prompting)
+{
+    // As the view's own connection: the window answers a server that never does, for the
+    // login timeout at most.
+    SQLSetConnectAttr(hdbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(5), 0);
+    const ConnectWithPromptsResult result =
+        ConnectWithPrompts(nullptr, connect, prompting, [&](const QString& attempt, QString& done) {
+            return AttemptOnWorker(attempt, done, &henv, &hdbc);
+        });
+    completed = result.completed;
+    return result.rc;
 }
 
 void COrrelinView::RunAndReconnect(const char* statement)
@@ -385,25 +367,16 @@ bool COrrelinView::ListIsStale() const
 void COrrelinView::OnAddDataSource()
 {
     Guarded(kUnhandledError, [this] {
-        SQLHDBC hdbc = SQL_NULL_HDBC;
-        if (IsOdbcFailure(SQLAllocHandle(SQL_HANDLE_DBC, m_henv, &hdbc))) {
-            MessageBox(QStringLiteral("Error In Allocating Connection."));
-            hdbc = SQL_NULL_HDBC;
-        }
-        TemporaryConnection temporary(hdbc);
-
-        // No data source named: the user picks or creates one in the selection dialog.
-        SQLCHAR out[kAddOutSize] = {};
-        SQLSMALLINT outLength = 0;
-        const SQLRETURN rc = AfxDriverConnect(hdbc, this, QString(), out, kAddOutSize, &outLength,
-                                              SQL_DRIVER_COMPLETE_REQUIRED);
-        const bool connected = !IsOdbcFailure(rc);
-        if (connected)
-            temporary.SetConnected();
+        // No data source named: the user picks or creates one in the selection dialog. The
+        // temporary connection is the attempt's own, closed as soon as it is made.
+        const ConnectWithPromptsResult result =
+            ConnectWithPrompts(this, QString(), true, [this](const QString& connect, QString& done) {
+                return AttemptOnWorker(connect, done, nullptr, nullptr);
+            });
+        const bool connected = !IsOdbcFailure(result.rc);
         // The data source chosen or made there becomes the view's, selected and connected.
-        const QString chosen = connected ? OdbcConnectString::Value(OdbcText::FromBuffer(
-                                               reinterpret_cast<const char*>(out), kAddOutSize), QStringLiteral("DSN"))
-                                         : QString();
+        const QString chosen =
+            connected ? OdbcConnectString::Value(result.completed, QStringLiteral("DSN")) : QString();
         if (!chosen.isEmpty())
             m_strDataSource = chosen;
         // A source made in the dialog is written even when its test connection fails.

@@ -10,9 +10,11 @@
 #include "framework/controls/richeditctrl.h"
 #include "framework/db/connectattempt.h"
 #include "framework/db/logindialog.h"
+#include "framework/db/selectdatasourcedialog.h"
 #include "framework/db/sessioncredentials.h"
 #include "framework/dialogs/dialoganswerer.h"
 #include "framework/waitcursor.h"
+#include "document/correlindoc.h"
 #include "query/correlinview.h"
 #include "support/odbcfixture.h"
 #include "support/privatepgserver.h"
@@ -21,6 +23,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -166,6 +169,85 @@ TEST_P(NeverAnswering, TheStartShowsTheWindowFirstAndCancelEndsItsAttempt)
 INSTANTIATE_TEST_SUITE_P(By, NeverAnswering, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
     return std::string(info.param ? "Escape" : "CancelButton");
 });
+
+// The document's catalog connection and the temporary one of ADD.. are made as the view's
+// is: the window answers a server that never does, and Cancel or Esc give them up.
+TEST_P(NeverAnswering, TheCatalogConnectionOfRefreshTablesCanBeCancelled)
+{
+    const bool byEscape = GetParam();
+    server->AddDataSource(kSource);
+    Start(QString());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ChooseDataSource(kSource);
+    ASSERT_TRUE(view->m_bConnected) << Messages().toStdString();
+    ASSERT_TRUE(doc->m_database.IsOpen());
+    // As after a lost catalog connection: Refresh Tables opens it again.
+    doc->m_database.Close();
+    ASSERT_TRUE(server->Freeze());
+    recorder.Clear();
+
+    Seen seen;
+    CancelOnceWaiting(byEscape, seen);
+    doc->RefreshTables();
+
+    EXPECT_TRUE(seen.cancelled);
+    EXPECT_TRUE(seen.comboLocked);
+    EXPECT_GE(seen.ticksAfter - seen.ticksBefore, 30);
+    EXPECT_FALSE(doc->m_database.IsOpen());
+    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(CancelButton(), nullptr);
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+    EXPECT_GE(CConnectAttempt::WorkingThreads(), 1);
+    EXPECT_TRUE(view->m_bConnected);
+
+    ASSERT_TRUE(server->Thaw());
+    doc->RefreshTables();
+    EXPECT_TRUE(doc->m_database.IsOpen());
+    EXPECT_NE(view->m_staticTableCount->text(), QStringLiteral("0"));
+}
+
+TEST_P(NeverAnswering, TheConnectionOfAddCanBeCancelled)
+{
+    const bool byEscape = GetParam();
+    server->AddDataSource(kSource);
+    Start(QString());
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    ASSERT_TRUE(server->Freeze());
+    recorder.Clear();
+
+    CDialogAnswerer answerer;
+    answerer.answers << [](CDialog& dialog) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_USER_SOURCES));
+        list->setCurrentItem(list->findItems(kSource, Qt::MatchExactly).value(0));
+        dialog.OnOK();
+    };
+    Seen seen;
+    CancelOnceWaiting(byEscape, seen);
+    view->GetDlgItem(IDC_ADD_DATASOURCE)->setEnabled(true);
+    qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
+
+    EXPECT_EQ(answerer.opened, QList<UINT>({CSelectDataSourceDialog::IDD}));
+    EXPECT_TRUE(seen.cancelled);
+    EXPECT_TRUE(seen.comboLocked);
+    EXPECT_GE(seen.ticksAfter - seen.ticksBefore, 30);
+    EXPECT_FALSE(view->m_bConnected);
+    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(CancelButton(), nullptr);
+    EXPECT_EQ(AfxWaitCursorDepth(), 0);
+    EXPECT_GE(CConnectAttempt::WorkingThreads(), 1);
+
+    ASSERT_TRUE(server->Thaw());
+    answerer.answers << [](CDialog& dialog) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_USER_SOURCES));
+        list->setCurrentItem(list->findItems(kSource, Qt::MatchExactly).value(0));
+        dialog.OnOK();
+    };
+    qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
+    EXPECT_TRUE(view->m_bConnected) << Messages().toStdString();
+    EXPECT_EQ(view->m_strDataSource, kSource);
+}
 
 // The start's attempt is made with the window already showing.
 TEST_F(ConnectionWorker, TheStartsAttemptComesWithTheWindowShown)

@@ -116,11 +116,22 @@ BOOL CDatabase::OpenEx(const QString& connect, DWORD options)
         completion = SQL_DRIVER_PROMPT;
 
     QString completed;
-    rc = DriverConnect(dbc.get(), StripOdbcPrefix(connect), completed, completion);
+    if (m_connector) {
+        SQLHENV henv = env.release();
+        SQLHDBC hdbc = dbc.release();
+        rc = m_connector(henv, hdbc, StripOdbcPrefix(connect), completed, completion);
+        *env.out() = henv;
+        *dbc.out() = hdbc;
+    } else {
+        rc = DriverConnect(dbc.get(), StripOdbcPrefix(connect), completed, completion);
+    }
     if (rc == SQL_NO_DATA)
         return FALSE;  // the user cancelled
-    if (!Succeeded(rc))
+    if (!Succeeded(rc)) {
+        if (dbc.get() == SQL_NULL_HANDLE)
+            throw CDBException(rc, QStringLiteral("The connection could not be made."));
         throw MakeDBException(rc, SQL_HANDLE_DBC, dbc.get());
+    }
 
     m_henv = env.release();
     m_hdbc = dbc.release();

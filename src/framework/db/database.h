@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class CRecordset;
 
 // An ODBC connection of the framework's database classes. It owns its environment and
@@ -30,6 +32,13 @@ public:
     virtual BOOL Open(const char* dsn, BOOL exclusive = FALSE, BOOL readOnly = FALSE,
                       const QString& connect = QStringLiteral("ODBC;"), BOOL useCursorLib = TRUE);
     BOOL OpenEx(const QString& connect, DWORD options = 0);
+    // Makes the connections of Open and OpenEx in place of the prompting SQLDriverConnect on
+    // this thread (e.g. on a worker while the window answers): connects `hdbc` (allocated on
+    // `henv`) with `connect` and the driver-completion mode, giving the completed string; SQL_NO_DATA
+    // when cancelled. It may leave both handles null: they are not the database's any more.
+    using Connector = std::function<SQLRETURN(SQLHENV& henv, SQLHDBC& hdbc, const QString& connect,
+                                              QString& completed, SQLUSMALLINT completion)>;
+    void SetConnector(Connector connector) { m_connector = std::move(connector); }
     // Closes every recordset still open on this database, then the connection.
     virtual void Close();
     BOOL IsOpen() const { return m_hdbc != SQL_NULL_HDBC; }
@@ -49,4 +58,5 @@ private:
     QString m_strConnect;
     SQLHENV m_henv = SQL_NULL_HENV;
     BOOL m_bReadOnly = FALSE;
+    Connector m_connector;
 };
