@@ -54,7 +54,9 @@ public:
 
     // running queries
     void OnRun();
-    void RunQuery(const char* statement);
+    // `selection`: the statement is the query box's selected text, which the run leaves
+    // as it is.
+    void RunQuery(const char* statement, bool selection = false);
     static QString SqlTypeName(SQLSMALLINT type);
 
     // the result list's context menu: copying rows, selecting all, exporting as CSV

@@ -17,8 +17,10 @@
 #include "query/odbctext.h"
 #include "query/rowsetreader.h"
 #include "query/runlock.h"
+#include "query/statementpane.h"
 #include "query/workdone.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -121,6 +123,15 @@ QString CancelledText(int rows)
 
 std::atomic<bool> g_bRowArrayFetch{true};
 
+// The driver's count of the rows a statement without a result changed; -1 when it has none.
+SQLLEN RowsAffected(SQLHSTMT statement)
+{
+    SQLLEN count = -1;
+    if (COrrelinView::IsOdbcFailure(SQLRowCount(statement, &count)))
+        return -1;
+    return count;
+}
+
 }  // namespace
 
 void SetRowArrayFetch(bool enabled)
@@ -198,7 +209,10 @@ QString COrrelinView::SqlTypeName(SQLSMALLINT type)
 void COrrelinView::OnRun()
 {
     Guarded(kUnhandledError, [this] {
-        const QString text = m_editQuery->GetWindowText();
+        // Selected text runs alone, exactly as held; without a selection, the whole text.
+        const QString selected = m_editQuery->GetSelText();
+        const bool selection = !selected.isEmpty();
+        const QString text = selection ? selected : m_editQuery->GetWindowText();
         if (text.isEmpty()) {
             AfxMessageBox(QStringLiteral("Must Have SOMETHING In The Query TextBox!"), MB_OK);
             m_editQuery->setFocus(Qt::OtherFocusReason);
@@ -206,13 +220,15 @@ void COrrelinView::OnRun()
         }
         // Not trimmed: blanks only are run, and the driver says what it makes of them.
         const std::unique_ptr<char[]> statement(DuplicateString(text));
-        RunQuery(statement.get());
+        RunQuery(statement.get(), selection);
     });
 }
 
-void COrrelinView::RunQuery(const char* statement)
+void COrrelinView::RunQuery(const char* statement, bool selection)
 {
     Guarded(kUnhandledError, [&] {
+        QElapsedTimer clock;
+        clock.start();
         // Both end before any report of an exception: the statement never outlives the run.
         StatementHandle stmt;
         RunWaitCursor wait(*this);
@@ -234,10 +250,12 @@ void COrrelinView::RunQuery(const char* statement)
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
                            [&gate] { gate.Cancel(); });
+        StatementPane pane(GetParentFrame(), gate, clock, selection);
         // A call that may take long, made while the window answers.
         const auto inWorker = [&](const std::function<void()>& call, const std::function<void()>& tick = {}) {
             WorkDone::WaitFor(call, [&] {
                 gate.Repeat();
+                pane.Tick();
                 if (tick)
                     tick();
             });
@@ -255,6 +273,7 @@ void COrrelinView::RunQuery(const char* statement)
         if (IsOdbcFailure(rc)) {
             stmt.Free();
             wait.End();
+            pane.EndFailed();
             MessageBox(QString::asprintf("Error Allocating Handle: %d\n", static_cast<int>(static_cast<SQLSMALLINT>(rc))),
                        QString(), MB_OK);
             return;
@@ -294,7 +313,8 @@ void COrrelinView::RunQuery(const char* statement)
                                      || got >= static_cast<size_t>(kNativeSqlSize - 1)));
             if (!cut) {
                 toExecute.assign(translated.get(), got);
-                if (toExecute != std::string_view(statement, typedLength))
+                // A selection runs as translated; the box keeps what was typed.
+                if (!selection && toExecute != std::string_view(statement, typedLength))
                     m_editQuery->ReplaceText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
             }
         }
@@ -323,6 +343,7 @@ void COrrelinView::RunQuery(const char* statement)
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
+            pane.EndAffected(RowsAffected(stmt.Get()));
             return;
         }
         if (IsOdbcFailure(rc)) {
@@ -358,6 +379,7 @@ void COrrelinView::RunQuery(const char* statement)
                                 &decimalDigits, &nullable);
             if (IsOdbcFailure(rc)) {
                 wait.End();
+                pane.EndFailed();
                 AfxMessageBox(QStringLiteral("Error in Describing columns"), MB_OK);
                 return;
             }
@@ -493,6 +515,7 @@ void COrrelinView::RunQuery(const char* statement)
             append.End();
         }
         if (gate.Cancelled() && !reachedEnd) {
+            pane.EndCancelled();
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
                 ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());
@@ -500,7 +523,12 @@ void COrrelinView::RunQuery(const char* statement)
                 m_editMessages->SetWindowText(CancelledText(rows));
         } else if (failedFetch != SQL_SUCCESS) {
             // The list is partial: say so, with the driver's reasons.
+            pane.EndFailed();
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
+        } else if (columns > 0) {
+            pane.EndRows(rows);
+        } else {
+            pane.EndAffected(RowsAffected(stmt.Get()));
         }
         m_staticRows->setText(IntToString(rows));
         // Some drivers take long to let go of a large result (one held whole in memory):
