@@ -14,6 +14,9 @@ constexpr unsigned ID_COLUMNS = 32774;         // "&Columns..." button
 constexpr unsigned ID_VIEW_STATISTICS = 32775;
 constexpr unsigned ID_SWITCH_VIEWS = 32777;
 constexpr unsigned ID_EDIT_FIND = 32778;
+// The further results of a statement.
+constexpr unsigned ID_VIEW_NEXT_RESULT = 32830;
+constexpr unsigned ID_VIEW_PREVIOUS_RESULT = 32831;
 
 // Controls of the query form (template 101).
 constexpr int IDC_RUN = 1002;

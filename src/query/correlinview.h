@@ -3,6 +3,7 @@
 #include "framework/controls/staticctrl.h"
 #include "framework/formview.h"
 #include "query/columninfo.h"
+#include "query/resultcopy.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -58,6 +59,12 @@ public:
     // as it is.
     void RunQuery(const char* statement, bool selection = false);
     static QString SqlTypeName(SQLSMALLINT type);
+
+    // The further results of the last run's statement: View > Next Result and Previous
+    // Result fill the list with them.
+    int GetResultCount() const { return static_cast<int>(m_results.size()); }
+    int GetResultIndex() const { return m_nResult; }
+    void ShowResult(int index);
 
     // the result list's context menu: copying rows, selecting all, exporting as CSV
     void FillResultsMenu(QMenu& menu);
@@ -122,6 +129,16 @@ private:
     bool ControlsBound() const;
     // The data-source list no longer holds the data sources the driver manager lists.
     bool ListIsStale() const;
+    // Keeps the last run's further results (the first is in the list) and says so.
+    void KeepResults(std::vector<ResultCopy> rest, const QString& firstPane, bool selection);
+
+    // [0] is the first result's place, a copy of the list once another is shown; empty
+    // when the statement had one result.
+    std::vector<ResultCopy> m_results;
+    int m_nResult = 0;
+    bool m_bFirstKept = false;
+    QString m_strFirstPane;
+    bool m_bSelectionRun = false;
 };
 
 // Whether runs fetch rowsets into bound buffers where the driver takes a row array (the

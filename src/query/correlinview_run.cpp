@@ -15,6 +15,7 @@
 #include "query/celltext.h"
 #include "query/fetchprogress.h"
 #include "query/odbctext.h"
+#include "query/resultwalker.h"
 #include "query/rowsetreader.h"
 #include "query/runlock.h"
 #include "query/statementpane.h"
@@ -237,6 +238,9 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         // The last result's rows are let go of on the worker below: a large list takes long
         // enough to free to hold the window.
         CListModel::Storage lastResult = m_listResults->Model()->TakeRows();
+        std::vector<ResultCopy> lastResults;
+        lastResults.swap(m_results);
+        KeepResults({}, QString(), false);
         m_listResults->DeleteAllItems();
         const int headerItems = m_listResults->GetHeaderItemCount();
         for (int i = 0; i < headerItems; ++i)
@@ -267,7 +271,10 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
                 gate.Leave();
             }
         };
-        inWorker([&] { lastResult.Free(); });
+        inWorker([&] {
+            lastResult.Free();
+            lastResults.clear();
+        });
 
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {
@@ -531,6 +538,15 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             pane.EndAffected(RowsAffected(stmt.Get()));
         }
         m_staticRows->setText(IntToString(rows));
+        if (!gate.Cancelled() && failedFetch == SQL_SUCCESS) {
+            // The first result stays as listed; the statement's further ones are read now
+            // and kept for View > Next Result.
+            std::vector<ResultCopy> rest;
+            inWorker([&] { rest = ResultWalker(stmt.Get(), gate).ReadRest(); });
+            if (!rest.empty())
+                pane.SetResultCount(static_cast<int>(rest.size()) + 1);
+            KeepResults(std::move(rest), pane.Text(), selection);
+        }
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
