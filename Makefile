@@ -4,7 +4,7 @@
 SHELL := /bin/bash
 MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := run
-.PHONY: run test tsan bench fuzz build deps clean
+.PHONY: run test tsan bench fuzz build deb deps clean
 
 BENCH_ARGS ?=
 FUZZ_SECONDS ?= 120
@@ -48,8 +48,14 @@ fuzz:
 	@scripts/install-deps.sh fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz.sh
 
+# Build the Debian package orrelin_<version>_<arch>.deb into build-deb/ (debian/, dpkg-buildpackage).
+# Install it with `apt install ./build-deb/orrelin_*.deb`.
+deb:
+	@scripts/install-deps.sh deb
+	@scripts/make-deb.sh build-deb
+
 deps:
 	@scripts/install-deps.sh all
 
 clean:
-	rm -rf build build-test build-valgrind build-tsan build-bench build-fuzz
+	rm -rf build build-test build-valgrind build-tsan build-bench build-fuzz build-deb

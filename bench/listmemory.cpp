@@ -22,8 +22,10 @@ long long TextBytes(const CListCtrl* list)
 {
     long long bytes = 0;
     const CListModel* model = list->Model();
+    char scratch[CCellCodec::kScratchSize];
+    // The text the list shows, whatever form its values are kept in.
     for (int r = 0; r < list->GetItemCount(); ++r)
         for (int c = 0; c < list->GetHeaderItemCount(); ++c)
-            bytes += static_cast<long long>(model->CellUtf8(r, c).size());
+            bytes += static_cast<long long>(model->CellShown(r, c, scratch).size());
     return bytes;
 }

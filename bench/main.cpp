@@ -1,13 +1,15 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
 // exporting the listed result as CSV takes against the run, and how long Find takes to go
-// through the whole list for a text that is not there.
+// through the whole list for a text that is not there; and the query box's SQL colouring.
 
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
 #include "cancelbench.h"
+#include "exactexport.h"
 #include "freshmemory.h"
+#include "highlightbench.h"
 #include "isqlrun.h"
 #include "listmemory.h"
 #include "responsivebench.h"
@@ -84,8 +86,14 @@ int main(int argc, char** argv)
     const QString database = folder.filePath(QStringLiteral("bench.db"));
     // Before the first ODBC call and before Qt looks at the environment.
     BenchData::Configure(folder.path(), QString::fromLatin1(kDsn), database);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // "highlight" runs the query box's colouring bench alone, on the display when one is
+    // named (the real window system's painting), else offscreen.
+    const bool highlightOnly = argc > 1 && QByteArray(argv[1]) == "highlight";
+    if (!highlightOnly || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (highlightOnly)
+        return HighlightBench() ? 0 : 1;
 
     // "cancel" on the command line measures the cancel alone.
     const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";
@@ -179,10 +187,44 @@ int main(int argc, char** argv)
                     exportRun);
         std::printf("find/run %.3f\n", findRun);
     }
+    if (!cancelOnly) {
+        // Exact values: decimals and floating values of every digit, empty texts beside NULLs,
+        // exported and read back with Python's csv module against a bare fetch.
+        {
+            const Size& size = sizes.back();
+            const QString sql = QStringLiteral("SELECT id, CAST(amount AS NUMERIC) AS amount, amount / 3.0 AS third, "
+                                               "CASE WHEN id % 7 = 0 THEN '' ELSE code END AS code, note, qty FROM %1")
+                                    .arg(QString::fromLatin1(size.table));
+            const std::unique_ptr<char[]> statement(DuplicateString(sql));
+            QElapsedTimer timer;
+            timer.start();
+            view->RunQuery(statement.get());
+            QApplication::processEvents();
+            const double run = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            if (view->m_staticRows->text() != QString::number(size.rows) || !recorder.boxes.isEmpty())
+                Fail(QStringLiteral("the exact-values run listed %1 rows").arg(view->m_staticRows->text()));
+            const QString csv = folder.filePath(QStringLiteral("exact.csv"));
+            timer.restart();
+            if (!view->ExportResults(csv) || !recorder.boxes.isEmpty())
+                Fail(QStringLiteral("the export to %1 failed").arg(csv));
+            const double exported = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            const QString driver = folder.filePath(QStringLiteral("driver.jsonl"));
+            QString error;
+            if (!WriteDriverValues(QString::fromLatin1(kDsn), sql, driver, &error))
+                Fail(error);
+            std::printf("%s rows, exact values: run %.3f s, export %.3f s for %.1f MB of CSV\n", size.label, run, exported,
+                        static_cast<double>(QFileInfo(csv).size()) / 1e6);
+            if (!ReadBackEquals(csv, driver))
+                Fail(QStringLiteral("the exported values differ from the driver's"));
+            std::printf("exact export/run %.3f\n", exported / run);
+            QFile::remove(csv);
+            QFile::remove(driver);
+        }
+    }
     if (!cancelOnly && !RunResponsiveBenches(view, QString::fromLatin1(kDsn), QString::fromLatin1(sizes.back().table),
                                              sizes.back().rows))
         return 1;
     if (!RunCancelBenches(view, kDsn))
         return 1;
-    return 0;
+    return HighlightBench() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #                                   valgrind)
 #   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
 #   scripts/install-deps.sh fuzz    what `make fuzz` needs (adds clang and libFuzzer's runtime)
+#   scripts/install-deps.sh deb     what `make deb` needs (adds the Debian packaging tools and checks)
 # Safe to run again: with everything present it only checks and returns.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ build_packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     unixodbc unixodbc-dev odbcinst
+    libsecret-1-dev
 )
 run_packages=(
     libsqliteodbc odbc-postgresql sqlite3
@@ -25,6 +27,13 @@ fuzz_packages=(
     # clang with libFuzzer and the sanitizers' runtimes.
     clang-14 libclang-rt-14-dev
 )
+deb_packages=(
+    debhelper dpkg-dev fakeroot lintian
+    # The checks of the desktop entry and of the AppStream metainfo.
+    desktop-file-utils appstream
+    # The scalable icon drawn, to compare with the 48x48 one.
+    librsvg2-bin
+)
 test_packages=(
     googletest libgtest-dev libsqlite3-dev
     postgresql
@@ -32,6 +41,8 @@ test_packages=(
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).
     mariadb-server-core mariadb-client-core odbc-mariadb
     xvfb xauth
+    # A private secret store on the tests' own session bus.
+    gnome-keyring
     # The end-to-end test: the accessibility bus and its Python bindings, key presses, screenshots.
     at-spi2-core python3-pyatspi xdotool imagemagick
     # The same walk through the program under memcheck.
@@ -44,10 +55,11 @@ want=("${build_packages[@]}" "${run_packages[@]}")
 case "${1:-run}" in
     run) ;;
     bench) want+=("${bench_packages[@]}") ;;
-    test) want+=("${test_packages[@]}") ;;
+    test) want+=("${test_packages[@]}" "${deb_packages[@]}") ;;
+    deb) want+=("${deb_packages[@]}") ;;
     fuzz) want+=("${fuzz_packages[@]}") ;;
-    all) want+=("${bench_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}") ;;
-    *) echo "usage: $0 [run|test|bench|fuzz|all]" >&2; exit 2 ;;
+    all) want+=("${bench_packages[@]}" "${test_packages[@]}" "${fuzz_packages[@]}" "${deb_packages[@]}") ;;
+    *) echo "usage: $0 [run|test|bench|fuzz|deb|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws Orrelin's pictures: the toolbar buttons (16x15, RGBA), the splash picture 133
-(400x200, 24-bit RGB), the application icon (48x48, RGBA) and the about box's logo
+(400x200, 24-bit RGB), the application icon (48x48, RGBA, and the same drawing as a scalable SVG for
+the icon theme) and the about box's logo
 "ZAF.bmp" (128x128, 24-bit BMP, read from beside the program, not compiled in). Standard library only;
 the output is deterministic, so running it again changes no file.
 
@@ -367,20 +368,47 @@ def splash():
     return cv
 
 
+# The icon: a rounded square shading from ICON_TOP to ICON_BOTTOM, with a light "O".
+ICON_SIZE, ICON_RADIUS = 48, 9
+ICON_TOP, ICON_BOTTOM = (20, 60, 110), (40, 150, 150)
+ICON_LETTER = (9.5, 41, 30, 6, (250, 250, 245))  # x, baseline, size, stroke, colour
+
+
 def icon():
-    s = 48
+    s, radius = ICON_SIZE, ICON_RADIUS
     cv = Canvas(s, s)
     for y in range(s):
         for x in range(s):
-            # rounded square, corner radius 9
-            cx = min(max(x + 0.5, 9), s - 9)
-            cy = min(max(y + 0.5, 9), s - 9)
+            cx = min(max(x + 0.5, radius), s - radius)
+            cy = min(max(y + 0.5, radius), s - radius)
             d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
-            cover = max(0.0, min(1.0, 9.5 - d))
+            cover = max(0.0, min(1.0, radius + 0.5 - d))
             t = y / (s - 1)
-            cv.blend(x, y, (int(20 + 20 * t), int(60 + 90 * t), int(110 + 40 * t), 255), cover)
-    draw_word(cv, "O", 9.5, 41, 30, 6, (250, 250, 245, 255), samples=4)
+            colour = tuple(int(a + (b - a) * t) for a, b in zip(ICON_TOP, ICON_BOTTOM))
+            cv.blend(x, y, colour + (255,), cover)
+    x, baseline, size, stroke, colour = ICON_LETTER
+    draw_word(cv, "O", x, baseline, size, stroke, colour + (255,), samples=4)
     return cv
+
+
+def icon_svg():
+    """The icon's drawing as SVG text: the letter's outline from the same glyph as the PNG."""
+    s, radius = ICON_SIZE, ICON_RADIUS
+    x, baseline, size, stroke, colour = ICON_LETTER
+    points = " ".join("%.2f,%.2f" % (x + px * size, baseline - py * size) for px, py in GLYPHS["O"][0][0])
+    hex_colour = lambda c: "#%02x%02x%02x" % c
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="{s}" height="{s}" viewBox="0 0 {s} {s}">
+  <defs>
+    <linearGradient id="shade" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="{hex_colour(ICON_TOP)}"/>
+      <stop offset="1" stop-color="{hex_colour(ICON_BOTTOM)}"/>
+    </linearGradient>
+  </defs>
+  <rect width="{s}" height="{s}" rx="{radius}" ry="{radius}" fill="url(#shade)"/>
+  <polygon points="{points}" fill="none" stroke="{hex_colour(colour)}" stroke-width="{stroke}" stroke-linejoin="round"/>
+</svg>
+"""
 
 
 def logo():
@@ -408,6 +436,8 @@ def main():
     write_png(os.path.join(ROOT, "133.png"), cv.w, cv.h, cv.rows(), False)
     cv = icon()
     write_png(os.path.join(ROOT, "orrelin.png"), cv.w, cv.h, cv.rows(), True)
+    with open(os.path.join(ROOT, "orrelin.svg"), "w", encoding="utf-8", newline="\n") as f:
+        f.write(icon_svg())
     cv = logo()
     write_bmp(os.path.join(LOGO_DIR, "ZAF.bmp"), cv.w, cv.h, cv.rows())
 

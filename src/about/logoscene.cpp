@@ -8,6 +8,10 @@
 #include "framework/timerclock.h"
 #include "framework/winapp.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include <cstring>
 
 const CUSTOMVERTEX g_Vertices[6] = {
@@ -118,7 +122,12 @@ HRESULT CAboutDialog::InitGeometry()
                                                                      QStringLiteral("PathToExecutable"))
                                             : QString();
         // The stored folder is expected to end with its separator: none is added.
-        const QString fileName = path + QStringLiteral("ZAF.bmp");
+        QString fileName = path + QStringLiteral("ZAF.bmp");
+        // No entry and none in the current folder: the copy installed with the program, in the
+        // data folder of its prefix.
+        if (path.isEmpty() && !QFileInfo::exists(fileName))
+            fileName = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                       + QStringLiteral("/" ORRELIN_LOGO_FROM_PROGRAM "/ZAF.bmp"));
 
         HRESULT hr = g_pd3dDevice != nullptr ? g_pd3dDevice->CreateTextureFromFile(fileName, &g_pTexture)
                                              : D3DERR_INVALIDCALL;

@@ -5,6 +5,7 @@
 #include "app/lockindicators.h"
 #include "app/resourcetables.h"
 #include "app/splashwindow.h"
+#include "app/windowplacement.h"
 #include "framework/afxres.h"
 #include "framework/doctemplate.h"
 #include "framework/stringtable.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -135,11 +137,22 @@ BOOL CMainFrame::CreateMenus()
     if (entries.isEmpty() || entries.first().kind != MenuEntry::Popup)
         return FALSE;
     QMenu* menu = nullptr;
+    QList<QMenu*> outer;  // the pop-ups a submenu is inside
     for (const MenuEntry& entry : entries) {
         switch (entry.kind) {
         case MenuEntry::Popup:
+            outer.clear();
             menu = menuBar()->addMenu(entry.text);
             ConnectMenuUpdates(menu);
+            break;
+        case MenuEntry::Submenu:
+            outer.append(menu);
+            menu = menu->addMenu(entry.text);
+            ConnectMenuUpdates(menu);
+            break;
+        case MenuEntry::EndSubmenu:
+            if (!outer.isEmpty())
+                menu = outer.takeLast();
             break;
         case MenuEntry::Separator:
             menu->addSeparator();
@@ -330,6 +343,30 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return CFrameWnd::eventFilter(watched, event);
+}
+
+void CMainFrame::setVisible(bool visible)
+{
+    if (visible && !m_bPlaced) {
+        m_bPlaced = true;
+        Guarded(kUnhandledError, [this] {
+            CWindowPlacement placement;
+            if (CWinApp* app = AfxGetApp(); app != nullptr && CWindowPlacement::Read(*app, placement))
+                placement.ApplyTo(*this);
+        });
+    }
+    CFrameWnd::setVisible(visible);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CFrameWnd::closeEvent(event);
+    if (!event->isAccepted() || !m_bPlaced)
+        return;
+    Guarded(kUnhandledError, [this] {
+        if (CWinApp* app = AfxGetApp())
+            CWindowPlacement::Write(*app, CWindowPlacement::Of(*this));
+    });
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event)

@@ -35,8 +35,13 @@ public:
     QStatusBar* m_statusBar = nullptr;
     QToolBar* m_toolBar = nullptr;
 
+    // The first showing takes the size, place and maximised state of the last run.
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A close that goes ahead keeps the window's placement for the next run.
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -54,4 +59,5 @@ private:
     CHelpWindow* m_pHelpWindow = nullptr;
     BOOL m_bHelpMode = FALSE;
     QString m_strSavedIdleText;
+    bool m_bPlaced = false;
 };

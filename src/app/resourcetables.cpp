@@ -60,6 +60,10 @@ QList<MenuEntry> LoadMenuTable(const QString& path)
             entry.kind = MenuEntry::Separator;
         else if (kind == u"item")
             entry.kind = MenuEntry::Item;
+        else if (kind == u"submenu")
+            entry.kind = MenuEntry::Submenu;
+        else if (kind == u"end")
+            entry.kind = MenuEntry::EndSubmenu;
         else
             continue;
         entry.id = Column(row, 1).toUInt();

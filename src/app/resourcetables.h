@@ -10,7 +10,7 @@
 // each file describes its columns).
 
 struct MenuEntry {
-    enum Kind { Popup, Item, Separator };
+    enum Kind { Popup, Item, Separator, Submenu, EndSubmenu };
     Kind kind = Item;
     UINT id = 0;
     QString text;          // "\t" separates the shortcut shown in the menu

@@ -156,6 +156,7 @@ void COrrelinDoc::LoadColumnInfo(const char* tableName)
     m_bLastLoadReported = completed ? FALSE : TRUE;
     if (!completed)
         DestroySet(m_pColumnInfoSet);
+    SayColumnsListed(tableName);
 }
 
 BOOL COrrelinDoc::LoadProcedures()

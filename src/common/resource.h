@@ -14,6 +14,14 @@ constexpr unsigned ID_COLUMNS = 32774;         // "&Columns..." button
 constexpr unsigned ID_VIEW_STATISTICS = 32775;
 constexpr unsigned ID_SWITCH_VIEWS = 32777;
 constexpr unsigned ID_EDIT_FIND = 32778;
+constexpr unsigned ID_VIEW_REFRESH_TABLES = 32810;
+// View > Catalog: the document's six catalog settings, in their declaration order.
+constexpr unsigned ID_CATALOG_SYSTEM_TABLES = 32811;
+constexpr unsigned ID_CATALOG_VIEWS = 32812;
+constexpr unsigned ID_CATALOG_SYNONYMS = 32813;
+constexpr unsigned ID_CATALOG_LENGTH = 32814;
+constexpr unsigned ID_CATALOG_PRECISION = 32815;
+constexpr unsigned ID_CATALOG_NULLABLE = 32816;
 // The further results of a statement.
 constexpr unsigned ID_VIEW_NEXT_RESULT = 32830;
 constexpr unsigned ID_VIEW_PREVIOUS_RESULT = 32831;

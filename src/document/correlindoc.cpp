@@ -18,6 +18,8 @@ const QString kLastDatabaseEntry = QStringLiteral("LastDatabase");
 COrrelinDoc::COrrelinDoc()
 {
     MapCommands();
+    MapCatalogCommands();
+    ReadCatalogSettings();
     Guarded(kUnhandledErrorDoc, [this] {
         // The document is the automation object; its dispatch map is empty and its one
         // interface answers IID_IOrrelin. It keeps the application alive while it exists.

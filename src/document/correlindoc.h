@@ -61,6 +61,15 @@ public:
     void OnUpdateEditCopy(CCmdUI* ui);        // 57634 and 57635
     void OnUpdateEditUndo(CCmdUI* ui);
     void OnUpdateEditPaste(CCmdUI* ui);
+    // Reads the table list again and shows it in the Tables list (and the table
+    // properties view's tables list while it shows), keeping the chosen table.
+    void RefreshTables();                     // 32810
+    void OnUpdateRefreshTables(CCmdUI* ui);
+    // View > Catalog: the six settings, kept in the profile; a change shows at once.
+    void OnCatalogSetting(UINT id);           // 32811 to 32816
+    void OnUpdateCatalogSetting(CCmdUI* ui);
+    // Says in the status bar whose columns the column set holds.
+    void SayColumnsListed(const char* tableName);
     // New, Open, Save, Save As, Print Setup, Print Query and Print Preview
     void OnUpdateFileCommands(CCmdUI* ui);
     // Find in the list of the view that is showing
@@ -92,6 +101,11 @@ private:
     BOOL m_bLastLoadReported = FALSE;
     // The document's command map.
     void MapCommands();
+    void MapCatalogCommands();
+    // The six catalog settings as the profile keeps them (each on unless turned off).
+    void ReadCatalogSettings();
+    // The setting command `id` stands for, or null.
+    BOOL* CatalogSetting(UINT id);
     // The list Find searches: the result list while the query view shows, else the table
     // properties view's; null when that view does not exist.
     CListCtrl* ListToSearch() const;

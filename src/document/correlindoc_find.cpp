@@ -14,12 +14,48 @@
 #include "framework/winapp.h"
 #include "query/correlinview.h"
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
+
 #include <algorithm>
+#include <memory>
 
 namespace {
 
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kLastFindEntry = QStringLiteral("LastFind");
+// A search that has gone on this long shows its progress, with Cancel.
+constexpr qint64 kProgressAfterMs = 500;
+constexpr int kRowsPerLook = 4096;
+
+// The search's progress dialog, made only once the search has taken a while.
+class FindProgress final {
+public:
+    FindProgress(QWidget* parent, int rows) : m_pParent(parent), m_nRows(rows) { m_clock.start(); }
+
+    // False once the user has cancelled.
+    bool Going(int examined)
+    {
+        if (m_pDialog == nullptr) {
+            if (m_clock.elapsed() < kProgressAfterMs)
+                return true;
+            m_pDialog = std::make_unique<QProgressDialog>(QStringLiteral("Searching rows..."), QStringLiteral("Cancel"),
+                                                          0, m_nRows, m_pParent);
+            m_pDialog->setWindowTitle(QStringLiteral("Find"));
+            m_pDialog->setWindowModality(Qt::WindowModal);
+            m_pDialog->setMinimumDuration(0);
+            m_pDialog->setAutoReset(false);
+        }
+        m_pDialog->setValue(examined);  // a modal progress dialog keeps the window painted
+        return !m_pDialog->wasCanceled();
+    }
+
+private:
+    QWidget* m_pParent;
+    int m_nRows;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QProgressDialog> m_pDialog;
+};
 
 }  // namespace
 
@@ -82,16 +118,24 @@ int COrrelinDoc::FindInList(QString text, int direction, int column, BOOL wholeW
             start = 0;
         start = std::min(start, count);
         const CListModel* model = list->Model();
+        // The text searched is the text shown, made from each kept value in turn.
+        char scratch[CCellCodec::kScratchSize];
+        FindProgress progress(list->window(), count);
+        const auto going = [&](int examined) { return examined % kRowsPerLook != 0 || progress.Going(examined); };
         // The start item itself is never examined, and the search does not wrap around.
         if (direction == 0) {
             for (int item = start + 1; item < count; ++item) {
-                if (key.Matches(model->CellUtf8(item, column)))
+                if (key.Matches(model->CellShown(item, column, scratch)))
                     return item;
+                if (!going(item - start))
+                    return -1;
             }
         } else {
             for (int item = start - 1; item >= 0; --item) {
-                if (key.Matches(model->CellUtf8(item, column)))
+                if (key.Matches(model->CellShown(item, column, scratch)))
                     return item;
+                if (!going(start - item))
+                    return -1;
             }
         }
         WndMessageBox(nullptr, QStringLiteral("Search Text Was Not Found"), QStringLiteral("Search Results"),

@@ -1,116 +1,208 @@
 #include "query/cellreader.h"
 
-#include "query/odbctext.h"
+#include "framework/controls/listmodel.h"
 
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string_view>
-#include <system_error>
 
 using CellText::CellKind;
 using CellText::Failed;
 using CellText::kCellSize;
-using CellText::kNumberSize;
 
-size_t CellReader::Read(SQLUSMALLINT column, CellKind kind, char* out)
+namespace {
+
+// Pieces of a long value are read this large at least.
+constexpr size_t kPieceSize = size_t(64) << 10;
+
+std::string DriverInfo(SQLHDBC connection, SQLUSMALLINT what)
+{
+    char text[256] = {};
+    SQLSMALLINT length = 0;
+    if (Failed(SQLGetInfo(connection, what, text, sizeof text, &length)))
+        return {};
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+// The text the driver gives for the one byte 'A' (0x41) in a binary column, from the
+// first of these statements that the data source takes and answers with a binary column.
+CellKind TryBinaryForm(SQLHDBC connection)
+{
+    static const char* const kStatements[] = {"SELECT X'41'", "SELECT CAST('A' AS bytea)",
+                                              "SELECT CAST('A' AS VARBINARY(1))"};
+    for (const char* sql : kStatements) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (Failed(SQLAllocHandle(SQL_HANDLE_STMT, connection, &stmt)))
+            return CellKind::Text;
+        SQLSMALLINT type = 0;
+        char text[16] = {};
+        SQLLEN indicator = 0;
+        const bool ok = !Failed(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS))
+                        && !Failed(SQLDescribeCol(stmt, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr))
+                        && (type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY)
+                        && !Failed(SQLFetch(stmt))
+                        && !Failed(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator));
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (!ok)
+            continue;
+        const std::string_view got(text, strnlen(text, sizeof text));
+        if (got == "41")
+            return CellKind::BinaryHex;
+        if (got == "X'41'" || got == "x'41'")
+            return CellKind::BinaryLiteral;
+        if (got == "A")
+            return CellKind::BinaryRaw;
+        return CellKind::Text;
+    }
+    return CellKind::Text;
+}
+
+}  // namespace
+
+CellKind CellReader::BinaryForm(SQLHDBC connection)
+{
+    static std::mutex mutex;
+    static std::map<std::string, CellKind> known;
+    const std::string driver = DriverInfo(connection, SQL_DRIVER_NAME) + '\n' + DriverInfo(connection, SQL_DRIVER_VER);
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = known.find(driver);
+    if (found != known.end())
+        return found->second;
+    // Kept only once found out: a failure may be the data source's for now.
+    const CellKind form = TryBinaryForm(connection);
+    if (form != CellKind::Text)
+        known.emplace(driver, form);
+    return form;
+}
+
+void CellReader::Read(SQLUSMALLINT column, CellKind kind, CListModel& list)
 {
     switch (kind) {
-    case CellKind::Double:
-        return ReadDouble(column, out);
-    case CellKind::Decimal:
-        return ReadDecimal(column, out);
+    case CellKind::Double: {
+        double value = 0.0;
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            list.EndCell(0);
+            return;
+        }
+        std::memcpy(list.CellSpace(sizeof value), &value, sizeof value);
+        list.EndCell(sizeof value);
+        return;
+    }
     case CellKind::Integer:
-        return ReadInteger(column, out, false);
-    case CellKind::UnsignedInteger:
-        return ReadInteger(column, out, true);
+    case CellKind::UnsignedInteger: {
+        SQLUINTEGER value = 0;
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            list.EndCell(0);
+            return;
+        }
+        char* out = list.CellSpace(CellText::kIntegerSize);
+        list.EndCell(CellText::IntegerText(static_cast<uint32_t>(value), kind == CellKind::UnsignedInteger, out));
+        return;
+    }
     case CellKind::Bit: {
-        const size_t length = ReadText(column, out);
-        if (length == 0 && !m_bHadValue)
-            return 0;
-        return CellText::BitText(out, length, m_indicator, out);
+        char text[kCellSize];
+        text[0] = '\0';
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, text, kCellSize, &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            list.EndCell(0);
+            return;
+        }
+        const size_t length = indicator >= 0 && indicator < kCellSize ? strnlen(text, static_cast<size_t>(indicator))
+                                                                       : strnlen(text, kCellSize - 1);
+        char* out = list.CellSpace(1);
+        out[0] = CellText::BitIsSet(text, length, indicator) ? '1' : '0';
+        list.EndCell(1);
+        return;
     }
     default:
-        return ReadText(column, out);
+        ReadText(column, list);
+        return;
     }
 }
 
-size_t CellReader::ReadText(SQLUSMALLINT column, char* out)
+void CellReader::ReadText(SQLUSMALLINT column, CListModel& list)
 {
-    SQLLEN& indicator = m_indicator;  // kept for the BIT test
-    indicator = 0;
-    out[0] = '\0';  // the storage's spare bytes may hold anything
-    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
-    m_bHadValue = !Failed(rc) && indicator != SQL_NULL_DATA;
-    if (!m_bHadValue)
-        return 0;
-    return CellText::TextLength(out, indicator);
-}
-
-size_t CellReader::ReadDouble(SQLUSMALLINT column, char* out)
-{
-    double value = 0.0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_DOUBLE, &value, 0, &indicator);
-    if (Failed(rc) || indicator == SQL_NULL_DATA)
-        return 0;
-    return CellText::DoubleText(value, out);
-}
-
-// The driver's decimal text: through a double, as "%.2f" of it, where a double keeps all
-// its digits, else rounded from the text itself.
-size_t CellReader::ReadDecimal(SQLUSMALLINT column, char* out)
-{
-    SQLLEN indicator = 0;
+    // Most values fit the first read, made straight into the storage.
+    char* out = list.CellSpace(static_cast<size_t>(kCellSize) + 1);
     out[0] = '\0';
-    SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kNumberSize, &indicator);
-    if (Failed(rc) || indicator == SQL_NULL_DATA)
-        return 0;
-    const size_t length = strnlen(out, kNumberSize - 1);
-    const std::string_view text(out, length);
-    const bool cut = indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(kNumberSize);
-    if (!cut && OdbcText::SignificantDigits(text) <= DBL_DIG) {
-        // from_chars takes neither blanks nor a plus sign before the number.
-        const size_t start = std::min(text.find_first_not_of(" +"), length);
-        double value = 0.0;
-        const auto parsed = std::from_chars(out + start, out + length, value);
-        if (parsed.ec != std::errc())
-            return 0;
-        return CellText::DoubleText(value, out);
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out, kCellSize, &indicator);
+    if (Failed(rc) || indicator == SQL_NULL_DATA) {
+        list.EndCell(0);
+        return;
     }
-    bool nonZeroBeyond = false;
-    if (cut) {
-        // Only the digits past the second decimal may be missing; read them in pieces.
-        const size_t point = text.find('.');
-        if (point == std::string_view::npos || length - point < 4)
-            return 0;
-        char piece[64];
-        while (rc == SQL_SUCCESS_WITH_INFO) {
-            SQLLEN pieceIndicator = 0;
-            rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, piece, sizeof piece, &pieceIndicator);
-            if (Failed(rc) && static_cast<SQLSMALLINT>(rc) != SQL_NO_DATA)
-                return 0;
-            if (Failed(rc))
-                break;
-            const std::string_view digits(piece, strnlen(piece, sizeof piece - 1));
-            nonZeroBeyond = nonZeroBeyond || digits.find_first_of("123456789") != std::string_view::npos;
-        }
+    if (indicator >= 0 && indicator < kCellSize) {
+        list.EndCell(CellText::StoreText(out, static_cast<size_t>(indicator), out));
+        return;
     }
-    // The text is still in `out`: copy it aside on the stack before writing over it.
-    char source[kNumberSize];
-    std::memcpy(source, out, length);
-    return OdbcText::TwoDecimals(std::string_view(source, length), nonZeroBeyond, out, kNumberSize);
+    ReadRest(column, out, strnlen(out, kCellSize - 1), rc, indicator, list);
 }
 
-size_t CellReader::ReadInteger(SQLUSMALLINT column, char* out, bool isUnsigned)
+void CellReader::ReadRest(SQLUSMALLINT column, const char* head, size_t first, SQLRETURN rc, SQLLEN total,
+                          CListModel& list)
 {
-    SQLUINTEGER value = 0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = SQLGetData(m_hStmt, column, SQL_C_ULONG, &value, 0, &indicator);
-    if (Failed(rc) || indicator == SQL_NULL_DATA)
-        return 0;
-    return CellText::IntegerText(static_cast<uint32_t>(value), isUnsigned, out);
+    if (total == SQL_NO_TOTAL || total < static_cast<SQLLEN>(first)) {
+        m_value.assign(head, first);
+        ReadPieces(column, rc, list);
+        return;
+    }
+    // The driver says how long the value is: the rest is read straight into the storage,
+    // after the first piece (copied aside first: it may lie where the cell now goes).
+    char start[kCellSize];
+    std::memcpy(start, head, std::min(first, sizeof start));
+    const size_t length = static_cast<size_t>(total);
+    const size_t mark = static_cast<unsigned char>(start[0]) == CellText::kTextMark ? 1 : 0;
+    char* out = list.CellSpace(mark + length + 1);
+    if (mark != 0)
+        out[0] = static_cast<char>(CellText::kTextMark);
+    std::memcpy(out + mark, start, first);
+    size_t have = first;
+    while (static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO && have < length) {
+        SQLLEN indicator = 0;
+        const size_t room = length - have + 1;
+        rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, out + mark + have, static_cast<SQLLEN>(room), &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA)
+            break;
+        have += indicator >= 0 && static_cast<size_t>(indicator) < room ? static_cast<size_t>(indicator)
+                                                                       : strnlen(out + mark + have, room - 1);
+    }
+    if (static_cast<SQLSMALLINT>(rc) != SQL_SUCCESS_WITH_INFO) {
+        list.EndCell(mark + have);
+        return;
+    }
+    // More than the driver said: the rest in pieces.
+    m_value.assign(out + mark, have);
+    ReadPieces(column, rc, list);
+}
+
+// Reads on while the driver says there is more, after what m_value holds, then stores it.
+void CellReader::ReadPieces(SQLUSMALLINT column, SQLRETURN rc, CListModel& list)
+{
+    while (static_cast<SQLSMALLINT>(rc) == SQL_SUCCESS_WITH_INFO) {
+        const size_t at = m_value.size();
+        m_value.resize(at + kPieceSize);
+        SQLLEN indicator = 0;
+        rc = SQLGetData(m_hStmt, column, SQL_C_CHAR, m_value.data() + at, static_cast<SQLLEN>(kPieceSize), &indicator);
+        if (Failed(rc) || indicator == SQL_NULL_DATA) {
+            m_value.resize(at);
+            break;
+        }
+        const size_t got = indicator >= 0 && indicator < static_cast<SQLLEN>(kPieceSize)
+                               ? static_cast<size_t>(indicator)
+                               : strnlen(m_value.data() + at, kPieceSize - 1);
+        m_value.resize(at + got);
+    }
+    char* out = list.CellSpace(m_value.size() + 1);
+    list.EndCell(CellText::StoreText(m_value.data(), m_value.size(), out));
+    if (m_value.capacity() > (size_t(16) << 20))
+        std::string().swap(m_value);
 }

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -161,6 +162,7 @@ void COrrelinView::OnInitialUpdate()
         connect(m_editQuery, &CRichEditCtrl::change, this, &COrrelinView::OnQueryTextChange,
                 Qt::UniqueConnection);
         m_editQuery->installEventFilter(this);
+        m_editQuery->SetSqlStyle();
         m_listResults->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_listResults, &QWidget::customContextMenuRequested, this, &COrrelinView::OnResultsContextMenu,
                 Qt::UniqueConnection);
@@ -186,7 +188,23 @@ void COrrelinView::OnInitialUpdate()
         }
 
         FillDataSourceList();
-        ConnectAndLoadTables();
+        // At start the window shows first; the connection follows from the event loop, the
+        // window answering. Once it shows (File New, File Open) the connection is made here.
+        const int update = ++m_nInitialUpdates;
+        CFrameWnd* shown = GetParentFrame();
+        if (shown != nullptr && !shown->isVisible()) {
+            m_bConnectPending = true;
+            EnableControls(FALSE);
+            QTimer::singleShot(0, this, [this, update] {
+                if (update != m_nInitialUpdates || !m_bConnectPending)
+                    return;
+                m_bConnectPending = false;
+                Guarded(kUnhandledError, [this] { ConnectAndLoadTables(); });
+            });
+        } else {
+            m_bConnectPending = false;
+            ConnectAndLoadTables();
+        }
 
         m_editMessages->SetBackgroundColor(FALSE, QColor(250, 250, 200));
         m_listResults->ModifyStyle(0, LVS_REPORT | LVS_SHOWSELALWAYS);
@@ -256,6 +274,7 @@ void COrrelinView::OnSelchangeDataSource()
 
 void COrrelinView::ConnectAndLoadTables()
 {
+    m_bConnectPending = false;  // a choice made before the start's connection came replaces it
     if (Connect(m_strDataSource)) {
         if (COrrelinDoc* doc = GetDocument())
             doc->OpenCatalog();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/staticctrl.h"
+#include "framework/db/connectattempt.h"
 #include "framework/formview.h"
 #include "query/columninfo.h"
 #include "query/resultcopy.h"
@@ -8,6 +9,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <string_view>
 #include <vector>
 
 class CComboBox;
@@ -52,12 +54,16 @@ public:
     // the form
     void OnSelchangeDataSource();
     void EnableControls(BOOL enable);
+    // The start's connection waits until the window shows (it is made from the event loop).
+    bool IsConnectPending() const { return m_bConnectPending; }
 
     // running queries
     void OnRun();
     // `selection`: the statement is the query box's selected text, which the run leaves
     // as it is.
     void RunQuery(const char* statement, bool selection = false);
+    // RunQuery; when the run lost the connection, offers to reconnect and run it again.
+    void RunAndReconnect(const char* statement, bool selection = false);
     static QString SqlTypeName(SQLSMALLINT type);
 
     // The further results of the last run's statement: View > Next Result and Previous
@@ -77,6 +83,14 @@ public:
 
     // table shortcuts and query-text commands
     void FillTableList();
+    // FillTableList, keeping the chosen table chosen while it is still listed.
+    void RefillTableList();
+    // After a statement that ran without failing: one that may have changed the catalog
+    // has the document read its tables again.
+    void RefreshTablesAfter(std::string_view statement);
+    // Whether the statement's first keyword (after blanks and comments) is CREATE, DROP,
+    // ALTER or RENAME.
+    static bool ChangesCatalog(std::string_view statement);
     void OnQueryTextChange();
     void OnReturnAllRows();
     void OnClear();
@@ -139,6 +153,14 @@ private:
     bool m_bFirstKept = false;
     QString m_strFirstPane;
     bool m_bSelectionRun = false;
+
+    // One connection attempt on a worker while the window answers, with Cancel and Esc; the
+    // view's handles go with it and come back unless it was cancelled.
+    CConnectAttempt::Result AttemptOnWorker(const QString& connect, QString& completed);
+
+    bool m_bConnectPending = false;
+    int m_nInitialUpdates = 0;  // a start's connection left pending by an earlier update is dropped
+    bool m_bConnectionLost = false;  // the last diagnostics said the connection is gone
 };
 
 // Whether runs fetch rowsets into bound buffers where the driver takes a row array (the

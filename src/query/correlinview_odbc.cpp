@@ -6,12 +6,20 @@
 #include "common/guarded.h"
 #include "framework/controls/combobox.h"
 #include "framework/messageservice.h"
+#include "framework/db/connectprompts.h"
 #include "framework/db/odbcprompt.h"
+#include "framework/controls/listctrl.h"
 #include "framework/controls/richeditctrl.h"
+#include "framework/framewnd.h"
 #include "query/odbctext.h"
+#include "query/runlock.h"
 #include "query/waitscope.h"
 
+#include <QEventLoop>
+#include <QPushButton>
 #include <QLabel>
+
+#include <utility>
 
 #include <vector>
 
@@ -88,6 +96,42 @@ QString DiagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
                          DiagnosticText(handleType, handle, record, message, got, textLength));
     }
     return text;
+}
+
+// The records of a connection attempt as the Messages pane shows them.
+QString AttemptRecords(const QList<CConnectAttempt::Diagnostic>& records)
+{
+    QString text;
+    int record = 0;
+    for (const CConnectAttempt::Diagnostic& d : records) {
+        text += QStringLiteral("Message: %1\nSQLSTATE: %2\nNativeError: %3\nDescription: %4\n\n")
+                    .arg(QString::number(++record), d.state, QString::number(d.native), d.text);
+    }
+    return text;
+}
+
+// Whether the records of a failed call say the connection is gone: the states of a broken
+// link and of a closed connection, or a driver's own words for them.
+bool SaysConnectionLost(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    for (SQLSMALLINT record = 1; record > 0; ++record) {
+        SQLCHAR state[kStateSize] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR message[kMessageSize] = {};
+        SQLSMALLINT textLength = 0;
+        const SQLRETURN got = SQLGetDiagRec(handleType, handle, record, state, &native, message, kMessageSize,
+                                            &textLength);
+        if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO)
+            return false;
+        const QString sqlState = OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize);
+        const QString text = OdbcText::FromBuffer(reinterpret_cast<const char*>(message), kMessageSize);
+        if (sqlState == u"08S01" || sqlState == u"08003"
+            || text.contains(QStringLiteral("connection lost"), Qt::CaseInsensitive)
+            || text.contains(QStringLiteral("The connection is down"), Qt::CaseInsensitive)
+            || text.contains(QStringLiteral("server closed the connection"), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 // The data sources the driver manager lists, user ones first, each name as read into
@@ -176,25 +220,105 @@ BOOL COrrelinView::Connect(const QString& name)
             return FALSE;
         }
 
-        // The completed string may hold a password: it stays in memory, in m_strConnect only.
-        SQLCHAR out[kConnectOutSize] = {};
-        SQLSMALLINT outLength = 0;
-        const SQLRETURN rc = AfxDriverConnect(m_hdbc, this, input, out, kConnectOutLength,
-                                              &outLength, SQL_DRIVER_COMPLETE_REQUIRED);
-        // Read before the box, while nothing else can have used the handle. The records
-        // say why; they do not echo the connection string, which may hold a password.
-        const QString why = IsOdbcFailure(rc) ? DiagnosticRecords(SQL_HANDLE_DBC, m_hdbc) : QString();
+        // The attempts run on a worker; the dialogs (choosing a data source when none is
+        // named, the login when the credentials are missing or refused) on this thread.
+        CConnectPrompts prompts(this, input, true);
+        SQLRETURN rc = SQL_NO_DATA;
+        QString why;
+        QString completed;
+        if (prompts.ChooseDataSource()) {
+            for (;;) {
+                const CConnectAttempt::Result result = AttemptOnWorker(prompts.Attempt(), completed);
+                rc = result.rc;
+                if (result.outcome == CConnectAttempt::Outcome::Connected) {
+                    prompts.Connected();
+                    break;
+                }
+                if (result.outcome == CConnectAttempt::Outcome::Cancelled) {
+                    why = QStringLiteral("Connecting was cancelled.");
+                    break;
+                }
+                // The records say why; they never hold the password.
+                why = AttemptRecords(result.diagnostics);
+                if (!result.credentialsRefused)
+                    break;
+                const CConnectPrompts::Login login = prompts.AskLogin(result.credentialsText);
+                if (login == CConnectPrompts::Login::Retry)
+                    continue;
+                if (login == CConnectPrompts::Login::Cancelled)
+                    rc = SQL_NO_DATA;
+                break;
+            }
+        }
         if (rc == SQL_ERROR)
             AfxMessageBox(QStringLiteral("Error connecting!!!"), MB_OK);
 
         if (IsOdbcFailure(rc))
             return notConnected(why);
 
-        m_strConnect = QStringLiteral("odbc;")
-                       + OdbcText::FromBuffer(reinterpret_cast<const char*>(out), kConnectOutSize);
+        // The completed string may hold a password: it stays in memory, in m_strConnect only.
+        m_strConnect = QStringLiteral("odbc;") + completed;
         m_bConnected = TRUE;
+        // A data source chosen or made in the prompt (no name was given) is the view's now.
+        const QString chosen = OdbcConnectString::Value(m_strConnect.mid(5), QStringLiteral("DSN"));
+        if (!chosen.isEmpty() && !OdbcText::IsSameDataSourceName(chosen, name)) {
+            m_strDataSource = chosen;
+            FillDataSourceList();
+        }
         return TRUE;
     });
+}
+
+CConnectAttempt::Result COrrelinView::AttemptOnWorker(const QString& connect, QString& completed)
+{
+    completed.clear();
+    CConnectAttempt attempt;
+    QEventLoop loop;
+    QObject::connect(&attempt, &CConnectAttempt::finished, &loop, &QEventLoop::quit);
+    CFrameWnd* frame = GetParentFrame();
+    {
+        // As under a run: the window answers, nothing that would change the connection can
+        // start, and Esc or the status bar's Cancel give up the attempt at once (the driver
+        // finishes it alone, within the login timeout, and closes what it opened).
+        RunLock lock(frame,
+                     std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns,
+                                           m_btnSprocs, m_btnClear, m_btnReturnAll, m_editQuery, m_btnRun},
+                     [&attempt] { attempt.Cancel(); });
+        if (frame != nullptr)
+            frame->SetMessageText(QStringLiteral("Connecting to %1...")
+                                      .arg(CConnectPrompts::DataSourceLabel(connect)));
+        // The view's handles go with the attempt.
+        attempt.Start(connect, std::exchange(m_henv, SQLHENV{}), std::exchange(m_hdbc, SQLHDBC{}));
+        while (attempt.GetResult().outcome == CConnectAttempt::Outcome::None) {
+            // Told to quit: the attempt is given up rather than waited for.
+            if (loop.exec() != 0)
+                attempt.Cancel();
+        }
+        if (frame != nullptr)
+            frame->SetMessageText(QString());
+    }
+    if (!attempt.TakeHandles(&m_henv, &m_hdbc))
+        AllocHandles();  // cancelled: the driver keeps the old ones until it returns
+    completed = attempt.TakeCompletedConnectString();
+    return attempt.GetResult();
+}
+
+void COrrelinView::RunAndReconnect(const char* statement, bool selection)
+{
+    m_bConnectionLost = false;
+    RunQuery(statement, selection);
+    if (!std::exchange(m_bConnectionLost, false))
+        return;
+    const QString question = QStringLiteral("The connection to %1 was lost.\n\nReconnect and run the statement again?")
+                                 .arg(m_strDataSource);
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    // With the session's password: no dialog unless the server now refuses it. Once only:
+    // a connection that is lost again at once is reported as it is.
+    ConnectAndLoadTables();
+    if (m_bConnected)
+        RunQuery(statement, selection);
+    m_bConnectionLost = false;
 }
 
 void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMALLINT handleType,
@@ -206,6 +330,11 @@ void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMAL
             return;
 
         const QString text = context + DiagnosticRecords(handleType, handle);
+        // A run that lost the connection before it listed a row can simply be made again; one
+        // that broke off in the middle keeps what it listed, and the next run offers it.
+        const bool nothingListed = m_listResults == nullptr || m_listResults->GetItemCount() == 0;
+        if ((handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DBC) && nothingListed)
+            m_bConnectionLost = m_bConnectionLost || SaysConnectionLost(handleType, handle);
         if (m_editMessages != nullptr)
             m_editMessages->SetWindowText(text);
         MessageBeep(MB_ICONQUESTION);
@@ -278,8 +407,16 @@ void COrrelinView::OnAddDataSource()
         const bool connected = !IsOdbcFailure(rc);
         if (connected)
             temporary.SetConnected();
+        // The data source chosen or made there becomes the view's, selected and connected.
+        const QString chosen = connected ? OdbcConnectString::Value(OdbcText::FromBuffer(
+                                               reinterpret_cast<const char*>(out), kAddOutSize), QStringLiteral("DSN"))
+                                         : QString();
+        if (!chosen.isEmpty())
+            m_strDataSource = chosen;
         // A source made in the dialog is written even when its test connection fails.
         if (connected || ListIsStale())
             FillDataSourceList();
+        if (!chosen.isEmpty())
+            ConnectAndLoadTables();
     });
 }

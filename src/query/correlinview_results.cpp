@@ -1,5 +1,5 @@
 // The result list's context menu: copying the selected rows, selecting all and exporting the
-// whole result as CSV.
+// whole result as CSV, tab-separated text or JSON Lines, all of them with the kept values.
 
 #include "query/correlinview.h"
 
@@ -23,9 +23,6 @@
 #include <memory>
 
 namespace {
-
-// Below this many rows an export is over before a progress bar could be read.
-constexpr int kRowsForProgress = 100000;
 
 const QString kExportFailed = QStringLiteral("Failed to export the result.");
 
@@ -99,7 +96,10 @@ void COrrelinView::OnExportResults()
         request.open = false;
         request.title = QStringLiteral("Export");
         request.fileName = QStringLiteral("result.csv");
-        request.filters = {QStringLiteral("CSV Files (*.csv)"), QStringLiteral("All Files (*)")};
+        // The file's type chooses the format; the filters say how each writes a NULL.
+        request.filters = {QStringLiteral("CSV Files, NULL as an empty field and '' as \"\" (*.csv)"),
+                           QStringLiteral("Tab-Separated Text, NULL as \\N (*.tsv)"),
+                           QStringLiteral("JSON Lines, NULL as null (*.jsonl)"), QStringLiteral("All Files (*)")};
         request.defaultSuffix = QStringLiteral("csv");
         QString path;
         if (app->PromptForFile(request, path))
@@ -126,8 +126,15 @@ BOOL COrrelinView::ExportResults(const QString& path)
                           MB_ICONEXCLAMATION);
             return FALSE;
         }
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const ExportFormat format = suffix == QLatin1String("tsv") || suffix == QLatin1String("tab")
+                                        ? ExportFormat::Tsv
+                                    : suffix == QLatin1String("jsonl") || suffix == QLatin1String("ndjson")
+                                        ? ExportFormat::JsonLines
+                                        : ExportFormat::Csv;
+        // Shown only once the export has taken 500 ms.
         std::unique_ptr<QProgressDialog> progress;
-        if (model.RowCountAll() >= kRowsForProgress) {
+        {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Exporting rows..."), QStringLiteral("Cancel"),
                                                          0, model.RowCountAll(), this);
             progress->setWindowTitle(QStringLiteral("Export"));
@@ -136,7 +143,7 @@ BOOL COrrelinView::ExportResults(const QString& path)
             progress->setAutoReset(false);
         }
         bool cancelled = false;
-        const bool written = WriteCsv(model, file, [&](int rows) {
+        const bool written = WriteRows(model, file, format, [&](int rows) {
             if (progress == nullptr)
                 return true;
             progress->setValue(rows);  // a modal progress dialog keeps the window painted

@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -221,7 +220,7 @@ void COrrelinView::OnRun()
         }
         // Not trimmed: blanks only are run, and the driver says what it makes of them.
         const std::unique_ptr<char[]> statement(DuplicateString(text));
-        RunQuery(statement.get(), selection);
+        RunAndReconnect(statement.get(), selection);
     });
 }
 
@@ -351,6 +350,7 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
             pane.EndAffected(RowsAffected(stmt.Get()));
+            RefreshTablesAfter(toExecute);  // the SQLite driver ends a DDL statement after a comment so
             return;
         }
         if (IsOdbcFailure(rc)) {
@@ -374,7 +374,6 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             m_columnInfo.resize(records);
         const int width = 3 * m_listResults->GetStringWidth(QStringLiteral("TEST"));
         std::vector<bool> unsignedColumns(static_cast<size_t>(columns) + 1, false);
-        std::vector<bool> wideColumns(static_cast<size_t>(columns) + 1, false);
         for (SQLUSMALLINT k = 1; k <= static_cast<SQLUSMALLINT>(columns); ++k) {
             SQLCHAR name[kColumnNameSize] = {};
             SQLSMALLINT nameLength = 0;
@@ -396,8 +395,6 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
                 if (!IsOdbcFailure(SQLColAttribute(stmt.Get(), k, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned)))
                     unsignedColumns[k] = isUnsigned == SQL_TRUE;
             }
-            // Precision unknown (0) or beyond a double's digits.
-            wideColumns[k] = columnSize == 0 || columnSize > static_cast<SQLULEN>(DBL_DIG);
             m_listResults->ModifyStyle(0, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT);
             m_listResults->SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_SUBITEMIMAGES | LVS_EX_HEADERDRAGDROP
                                             | LVS_EX_FULLROWSELECT);
@@ -418,16 +415,18 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         }
 
         // Each column's type code, read back from its record once rather than per cell.
+        // The list keeps each value as its kind says and shows it through the column's codec.
         std::vector<CellText::CellKind> kinds(static_cast<size_t>(columns) + 1, CellText::CellKind::Text);
-        std::vector<size_t> room(static_cast<size_t>(columns) + 1, 0);
+        bool textColumns = false;
         for (int k = 1; k <= columns; ++k) {
             const int typeCode = std::atoi(m_columnInfo[k].typeCode.toLatin1().constData());
             kinds[k] = CellText::KindOf(typeCode);
             if (kinds[k] == CellText::CellKind::Integer && unsignedColumns[k])
                 kinds[k] = CellText::CellKind::UnsignedInteger;
-            if ((typeCode == SQL_DECIMAL || typeCode == SQL_NUMERIC) && wideColumns[k])
-                kinds[k] = CellText::CellKind::Decimal;
-            room[k] = CellText::RoomFor(kinds[k]);
+            if (typeCode == SQL_BINARY || typeCode == SQL_VARBINARY || typeCode == SQL_LONGVARBINARY)
+                kinds[k] = CellReader::BinaryForm(m_hdbc);
+            textColumns = textColumns || CellText::IsText(kinds[k]);
+            m_listResults->Model()->SetColumnCodec(k - 1, CellText::CodecFor(kinds[k]));
         }
 
         int rows = 0;
@@ -441,7 +440,9 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             FetchProgress progress(GetParentFrame());
             CellReader reader(stmt.Get());
             RowsetReader block(stmt.Get());
-            const bool bound = g_bRowArrayFetch && block.Bind(kinds);
+            const bool bound = g_bRowArrayFetch
+                               && block.Bind(kinds, textColumns ? RowsetReader::LongTextsOf(m_hdbc)
+                                                                : RowsetReader::LongTexts::AtRow);
             // Each row becomes one list item, its cells written straight into the list's
             // storage by the worker; this thread shows the rows as they arrive.
             // A fetch that returns as a cancel comes may find the cursor closed under it:
@@ -463,10 +464,8 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
                     if (stopped)
                         break;
                     list.BeginRow(columns);
-                    for (int k = 1; k <= columns; ++k) {
-                        char* out = list.CellSpace(room[k]);
-                        list.EndCell(reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], out));
-                    }
+                    for (int k = 1; k <= columns; ++k)
+                        reader.Read(static_cast<SQLUSMALLINT>(k), kinds[k], list);
                     list.EndRow();
                     ++rows;
                 }
@@ -499,10 +498,8 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
                         if (status == SQL_ROW_NOROW)
                             break;
                         list.BeginRow(columns);
-                        for (int k = 1; k <= columns; ++k) {
-                            char* out = list.CellSpace(room[k]);
-                            list.EndCell(block.Cell(r, static_cast<size_t>(k), out));
-                        }
+                        for (int k = 1; k <= columns; ++k)
+                            block.Cell(r, static_cast<size_t>(k), list);
                         list.EndRow();
                         ++rows;
                     }
@@ -561,5 +558,6 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             if (trim)
                 malloc_trim(0);
         });
+        RefreshTablesAfter(toExecute);
     });
 }

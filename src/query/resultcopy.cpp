@@ -10,7 +10,7 @@ ResultCopy ResultCopy::OfList(const CListModel& list)
     ResultCopy copy;
     const int columns = list.ColumnCountAll();
     for (int c = 0; c < columns; ++c)
-        copy.AddHeading(list.ColumnHeading(c));
+        copy.AddHeading(list.ColumnHeading(c), list.ColumnCodec(c));
     const int rows = list.RowCountAll();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -53,11 +53,13 @@ void ResultCopy::FillList(CListCtrl& list, int width) const
     const int headerItems = list.GetHeaderItemCount();
     for (int i = 0; i < headerItems; ++i)
         list.DeleteColumn(0);
-    for (int c = 0; c < Columns(); ++c)
+    CListModel& model = *list.Model();
+    for (int c = 0; c < Columns(); ++c) {
         list.InsertColumn(c, m_headings.at(c), LVCFMT_LEFT, width);
+        model.SetColumnCodec(c, m_codecs[static_cast<size_t>(c)]);
+    }
     if (Columns() == 0)
         return;
-    CListModel& model = *list.Model();
     model.BeginAppend();
     for (int r = 0; r < m_nRows; ++r) {
         model.BeginRow(Columns());

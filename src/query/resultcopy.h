@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class CCellCodec;
 class CListCtrl;
 class CListModel;
 
@@ -26,7 +27,7 @@ public:
     ResultCopy(const ResultCopy&) = delete;
     ResultCopy& operator=(const ResultCopy&) = delete;
 
-    // The list's columns and rows as they are.
+    // The list's columns and rows as they are stored.
     static ResultCopy OfList(const CListModel& list);
 
     Outcome GetOutcome() const { return m_outcome; }
@@ -38,7 +39,12 @@ public:
     void SetFailed() { m_outcome = Outcome::Failed; }
     SQLLEN Affected() const { return m_nAffected; }
 
-    void AddHeading(const QString& heading) { m_headings << heading; }
+    // A column, its cells stored as `codec` keeps them (nullptr: the text shown).
+    void AddHeading(const QString& heading, const CCellCodec* codec = nullptr)
+    {
+        m_headings << heading;
+        m_codecs.push_back(codec);
+    }
     const QStringList& Headings() const { return m_headings; }
     int Columns() const { return static_cast<int>(m_headings.size()); }
     int Rows() const { return m_nRows; }
@@ -57,6 +63,7 @@ private:
     Outcome m_outcome = Outcome::Rows;
     SQLLEN m_nAffected = -1;
     QStringList m_headings;
+    std::vector<const CCellCodec*> m_codecs;
     std::string m_text;
     std::vector<uint64_t> m_ends;  // end of each cell in m_text
     size_t m_nOpen = 0;            // where the open cell starts

@@ -1,13 +1,13 @@
 #include "query/resultwalker.h"
 
 #include "query/cancelgate.h"
-#include "query/cellreader.h"
 #include "query/celltext.h"
 
 #include <sqlext.h>
 
 #include <algorithm>
-#include <cfloat>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,8 +62,6 @@ std::vector<ResultCopy> ResultWalker::ReadRest()
 
 void ResultWalker::ReadRows(ResultCopy& result, SQLSMALLINT columns)
 {
-    using CellText::CellKind;
-    std::vector<CellKind> kinds(static_cast<size_t>(columns) + 1, CellKind::Text);
     for (SQLUSMALLINT k = 1; k <= static_cast<SQLUSMALLINT>(columns); ++k) {
         SQLCHAR name[kColumnNameSize] = {};
         SQLSMALLINT nameLength = 0, dataType = 0, decimalDigits = 0, nullable = 0;
@@ -78,20 +76,9 @@ void ResultWalker::ReadRows(ResultCopy& result, SQLSMALLINT columns)
         if (nameLength >= kColumnNameSize)
             nameBytes = CellText::CutAtCharacter(nameText, nameBytes);
         result.AddHeading(QString::fromUtf8(nameText, static_cast<qsizetype>(nameBytes)));
-        // Each cell read as the first result's are.
-        CellKind kind = CellText::KindOf(dataType);
-        if (kind == CellKind::Integer) {
-            SQLLEN isUnsigned = SQL_FALSE;
-            if (Succeeded(SQLColAttribute(m_hStmt, k, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned))
-                && isUnsigned == SQL_TRUE)
-                kind = CellKind::UnsignedInteger;
-        }
-        if ((dataType == SQL_DECIMAL || dataType == SQL_NUMERIC)
-            && (columnSize == 0 || columnSize > static_cast<SQLULEN>(DBL_DIG)))
-            kind = CellKind::Decimal;
-        kinds[k] = kind;
     }
-    CellReader reader(m_hStmt);
+    // Every value whole, as the driver gives it as text; NULL and an unreadable value empty.
+    std::string value;
     while (m_gate.Enter()) {
         const SQLRETURN rc = SQLFetch(m_hStmt);
         const bool stopped = m_gate.Leave();
@@ -103,8 +90,23 @@ void ResultWalker::ReadRows(ResultCopy& result, SQLSMALLINT columns)
             return;
         }
         for (SQLUSMALLINT k = 1; k <= static_cast<SQLUSMALLINT>(columns); ++k) {
-            char* out = result.CellSpace(CellText::RoomFor(kinds[k]));
-            result.EndCell(reader.Read(k, kinds[k], out));
+            value.clear();
+            char piece[4096];
+            for (;;) {
+                SQLLEN indicator = 0;
+                const SQLRETURN got = SQLGetData(m_hStmt, k, SQL_C_CHAR, piece, sizeof piece, &indicator);
+                if (!Succeeded(got) || indicator == SQL_NULL_DATA)
+                    break;
+                const size_t length = strnlen(piece, sizeof piece - 1);
+                value.append(piece, length);
+                // A value cut by the buffer comes on in the next read.
+                if (static_cast<SQLSMALLINT>(got) != SQL_SUCCESS_WITH_INFO || length < sizeof piece - 1)
+                    break;
+            }
+            char* out = result.CellSpace(value.size());
+            if (!value.empty())
+                std::memcpy(out, value.data(), value.size());
+            result.EndCell(value.size());
         }
         result.EndRow();
     }

@@ -272,6 +272,97 @@ TEST_F(DesktopRegistrationTest, NothingIsWrittenOutsideTheDataFolder)
     EXPECT_FALSE(QFileInfo::exists(TestEnv::Root() + QStringLiteral("/home/.local")));
 }
 
+// A system data folder with an installation's registration; how its files name the program.
+enum class Installed { ThisPath, BareNameOnPath, BareNameNotOnPath, OtherPath };
+
+struct InstalledCase {
+    std::string name;
+    Installed installed;
+    bool registersItself;
+};
+
+class InstalledRegistrationTest : public DesktopRegistrationTest,
+                                  public ::testing::WithParamInterface<InstalledCase> {
+protected:
+    void SetUp() override
+    {
+        m_oldDirs = qgetenv("XDG_DATA_DIRS");
+        m_oldPath = qgetenv("PATH");
+    }
+    void TearDown() override
+    {
+        DesktopRegistrationTest::TearDown();
+        qputenv("XDG_DATA_DIRS", m_oldDirs);
+        qputenv("PATH", m_oldPath);
+        QDir(TestEnv::Root() + QStringLiteral("/system")).removeRecursively();
+        QDir(TestEnv::Root() + QStringLiteral("/bin")).removeRecursively();
+    }
+    QByteArray m_oldDirs;
+    QByteArray m_oldPath;
+};
+
+// The installation's files where the system keeps them. The desktop entry names the program by
+// this path, by another or by its bare name (which a desktop looks up on PATH); the activation
+// file, which the bus starts without PATH, always by a path: this one where the bare name is.
+void Install(const QByteArray& system, Installed how)
+{
+    const QByteArray self = DesktopRegistration::ProgramPath();
+    const QByteArray other = "/opt/other/orrelin";
+    QByteArray entry = Resource(":/desktop/orrelin.desktop");
+    QByteArray service = Resource(":/desktop/Orrelin.Document.service");
+    if (how == Installed::ThisPath || how == Installed::OtherPath)
+        entry.replace("Exec=orrelin", "Exec="
+                                          + DesktopRegistration::QuoteForDesktopEntry(
+                                                how == Installed::ThisPath ? self : other)
+                                                .toUtf8());
+    const bool selfService = how == Installed::ThisPath || how == Installed::BareNameOnPath;
+    service.replace("Exec=orrelin",
+                    "Exec=" + DesktopRegistration::QuoteForBusService(selfService ? self : other).toUtf8());
+    WriteBytes(system + "/applications/orrelin.desktop", entry);
+    WriteBytes(system + "/dbus-1/services/Orrelin.Document.service", service);
+    WriteBytes(system + "/mime/packages/orrelin.xml", Resource(":/desktop/orrelin.xml"));
+    WriteBytes(system + "/icons/hicolor/48x48/apps/orrelin.png", Resource(":/images/orrelin.png"));
+}
+
+// An installed program leaves its registration to the installation, and takes away a copy of
+// its own that would hide the system's; any other program registers itself as ever.
+TEST_P(InstalledRegistrationTest, AnInstalledProgramWritesNoFilesOfItsOwn)
+{
+    const InstalledCase& c = GetParam();
+    const QByteArray system = Root() + "/system/share";
+    Install(system, c.installed);
+    qputenv("XDG_DATA_DIRS", Root() + "/system/empty:" + system);
+    // A folder on PATH whose "orrelin" is this program, or some other program.
+    const QByteArray bin = Root() + "/bin";
+    std::filesystem::create_directories(NativePath(bin));
+    const QByteArray target =
+        c.installed == Installed::BareNameOnPath ? DesktopRegistration::ProgramPath() : QByteArray("/bin/true");
+    std::filesystem::create_symlink(NativePath(target), NativePath(bin + "/orrelin"));
+    qputenv("PATH", bin + ':' + m_oldPath);
+    for (const char* file : kRegistrationFiles)
+        WriteText(DataFile(file), "left by an earlier start\n");
+
+    StartAndClose();
+    for (const char* file : kRegistrationFiles) {
+        SCOPED_TRACE(file);
+        const QByteArray written = ReadBytes(QFile::encodeName(DataFile(file)));
+        if (c.registersItself) {
+            EXPECT_NE(written, QByteArray("<missing>"));
+            EXPECT_NE(written, QByteArray("left by an earlier start\n"));
+        } else {
+            EXPECT_EQ(written, QByteArray("<missing>"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installations, InstalledRegistrationTest,
+    ::testing::Values(InstalledCase{"ForThisProgramsPath", Installed::ThisPath, false},
+                      InstalledCase{"ByTheNamePathFindsThisProgramBy", Installed::BareNameOnPath, false},
+                      InstalledCase{"ByANamePathFindsAnotherProgramBy", Installed::BareNameNotOnPath, true},
+                      InstalledCase{"ForAnotherProgram", Installed::OtherPath, true}),
+    [](const ::testing::TestParamInfo<InstalledCase>& info) { return info.param.name; });
+
 struct DataHomeCase {
     const char* xdgDataHome;  // null: unset
     const char* expected;     // ROOT: the test's temporary folder

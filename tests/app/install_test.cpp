@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -35,11 +36,12 @@ TEST_F(InstallTest, EveryFileGoesToItsUsualPlace)
                             QStringLiteral("share/applications/orrelin.desktop"),
                             QStringLiteral("share/mime/packages/orrelin.xml"),
                             QStringLiteral("share/icons/hicolor/48x48/apps/orrelin.png"),
+                            QStringLiteral("share/icons/hicolor/scalable/apps/orrelin.svg"),
+                            QStringLiteral("share/dbus-1/services/Orrelin.Document.service"),
+                            QStringLiteral("share/metainfo/io.github.orrelin.Orrelin.metainfo.xml"),
                             QStringLiteral("share/doc/orrelin/help/index.html"),
-                            QStringLiteral("share/man/man1/orrelin.1")};
-    // The about box's logo, where the tree has one.
-    if (QFileInfo::exists(QStringLiteral(ORRELIN_SOURCE_DIR "/res/logo/ZAF.bmp")))
-        expected.append(QStringLiteral("bin/ZAF.bmp"));
+                            QStringLiteral("share/man/man1/orrelin.1"),
+                            QStringLiteral("share/orrelin/ZAF.bmp")};
     for (const QString& file : std::as_const(expected)) {
         SCOPED_TRACE(file.toStdString());
         const QFileInfo info(s_prefix + QLatin1Char('/') + file);
@@ -47,6 +49,13 @@ TEST_F(InstallTest, EveryFileGoesToItsUsualPlace)
         EXPECT_GT(info.size(), 0);
     }
     EXPECT_TRUE(QFileInfo(Installed("bin/orrelin")).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(Installed("bin/ZAF.bmp")));
+
+    // The bus starts the program by the path it names, which is the installed one.
+    QFile service(Installed("share/dbus-1/services/Orrelin.Document.service"));
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(service.readAll().contains(
+        (QStringLiteral("\nExec=\"") + Installed("bin/orrelin") + QStringLiteral("\" /Automation")).toUtf8()));
 
     if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty()) {
         const ProgramResult valid =

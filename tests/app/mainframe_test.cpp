@@ -28,8 +28,10 @@
 
 namespace {
 
+constexpr UINT kSubmenu = 1;
+
 struct Row {
-    UINT id;  // 0: separator
+    UINT id;  // 0: separator; kSubmenu: a submenu of that title
     const char* text;
 };
 
@@ -45,7 +47,8 @@ const std::vector<Popup> kMenu = {
                {57612, "Mail"}}},
     {"&Edit", {{57643, "&Undo\tCtrl+Z"}, {0, ""}, {57635, "Cu&t\tCtrl+X"}, {57634, "&Copy\tCtrl+C"},
                {57637, "&Paste\tCtrl+V"}, {0, ""}, {32778, "Find...\tCtrl+F"}}},
-    {"&View", {{59392, "&Toolbar"}, {59393, "&Status Bar"}, {32772, "&Query View..."}}},
+    {"&View", {{59392, "&Toolbar"}, {59393, "&Status Bar"}, {32772, "&Query View..."}, {0, ""},
+               {32810, "&Refresh Tables\tCtrl+R"}, {kSubmenu, "&Catalog"}}},
     {"&Help", {{57667, "&Help Topics"}, {0, ""}, {57664, "&About Orrelin..."}}},
 };
 
@@ -107,6 +110,11 @@ TEST_F(MainFrameTest, MenuHoldsEveryItemInOrder)
             const Row& row = kMenu[p].rows[i];
             if (row.id == 0) {
                 EXPECT_TRUE(items[i]->isSeparator()) << i;
+                continue;
+            }
+            if (row.id == kSubmenu) {
+                EXPECT_NE(items[i]->menu(), nullptr) << i;
+                EXPECT_EQ(items[i]->text(), QString::fromUtf8(row.text)) << i;
                 continue;
             }
             EXPECT_EQ(IdOf(items[i]), row.id) << i;

@@ -342,6 +342,8 @@ TEST_F(TableView, DoubleClickWithNoRowSelectedAsksForTheEmptyName)
     view->m_strTable = "customers";
     Click(int(ID_TABLES));
     CListCtrl& list = TableList();
+    // The list may have taken the focus, and with it a current row, as the window answered.
+    list.SetSelectionMark(-1);
     ASSERT_EQ(list.GetSelectionMark(), -1);
     // Below the last row.
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(20, list.viewport()->height() - 5));

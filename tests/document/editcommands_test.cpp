@@ -1,5 +1,7 @@
 // Undo, Cut, Copy and Paste act on the query box whichever control has the focus, from the
-// menu and from the keys; the File and printing commands only while the query view shows.
+// menu and from the keys, except that Copy takes the selected rows of the result list or
+// the selected text of the Messages pane where the focus is on them; the File and printing
+// commands only while the query view shows.
 
 #include "support/programfixture.h"
 
@@ -57,11 +59,12 @@ struct KeyCase {
     bool undoFirst;         // the key takes back a Cut made before it
     const char* boxAfter;
     const char* clipboardAfter;
+    bool copies = false;    // from the Messages pane it copies the pane's own selection
 };
 
 const KeyCase kKeys[] = {
-    {"CtrlC", Qt::Key_C, Qt::ControlModifier, false, kQuery, "alpha"},
-    {"CtrlInsert", Qt::Key_Insert, Qt::ControlModifier, false, kQuery, "alpha"},
+    {"CtrlC", Qt::Key_C, Qt::ControlModifier, false, kQuery, "alpha", true},
+    {"CtrlInsert", Qt::Key_Insert, Qt::ControlModifier, false, kQuery, "alpha", true},
     {"CtrlX", Qt::Key_X, Qt::ControlModifier, false, "SELECT  FROM beta", "alpha"},
     {"ShiftDelete", Qt::Key_Delete, Qt::ShiftModifier, false, "SELECT  FROM beta", "alpha"},
     {"CtrlV", Qt::Key_V, Qt::ControlModifier, false, "SELECT pasted FROM beta", "pasted"},
@@ -87,14 +90,14 @@ TEST_F(EditCommands, TheKeysActOnTheQueryBoxWhereverTheFocusIs)
                 GTEST_SKIP() << "no keyboard focus on this platform";
             QTest::keyClick(focus, c.key, c.modifiers);
             EXPECT_EQ(box->GetWindowText(), c.boxAfter);
-            EXPECT_EQ(Clipboard(), c.clipboardAfter);
+            EXPECT_EQ(Clipboard(), inMessages && c.copies ? "a message" : c.clipboardAfter);
             EXPECT_EQ(messages->GetWindowText(), "a message");
         }
     }
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('|').toStdString();
 }
 
-TEST_F(EditCommands, CopyTakesTheQueryBoxSelectionNotTheMessagesOne)
+TEST_F(EditCommands, CopyTakesTheMessagesSelectionWhereTheFocusIs)
 {
     SelectAlpha();
     ASSERT_TRUE(messages->textCursor().hasSelection());
@@ -102,18 +105,34 @@ TEST_F(EditCommands, CopyTakesTheQueryBoxSelectionNotTheMessagesOne)
         GTEST_SKIP() << "no keyboard focus on this platform";
     EXPECT_TRUE(IsEnabled(ID_EDIT_COPY));
     Trigger(ID_EDIT_COPY);
+    EXPECT_EQ(Clipboard(), "a message");
+    // Cut is the query box's still.
+    Trigger(ID_EDIT_CUT);
+    EXPECT_EQ(Clipboard(), "alpha");
+    EXPECT_EQ(messages->GetWindowText(), "a message");
+
+    // Without a selection there, Copy is the query box's again.
+    box->SetWindowText(kQuery);
+    SelectAlpha();
+    messages->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText("pasted");
+    Trigger(ID_EDIT_COPY);
     EXPECT_EQ(Clipboard(), "alpha");
 }
 
 TEST_F(EditCommands, CopyAndCutNeedASelectionInTheQueryBox)
 {
     box->SetSel(3, 3);
+    messages->moveCursor(QTextCursor::End);
     EXPECT_FALSE(IsEnabled(ID_EDIT_COPY));
     EXPECT_FALSE(IsEnabled(ID_EDIT_CUT));
-    // The Messages pane's own selection is not copied by the keys either.
+    // The Messages pane's own selection, with the focus there, is Copy's but not Cut's.
+    messages->selectAll();
     if (Focus(messages)) {
+        EXPECT_TRUE(IsEnabled(ID_EDIT_COPY));
+        EXPECT_FALSE(IsEnabled(ID_EDIT_CUT));
         QTest::keyClick(messages, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(Clipboard(), "pasted");
+        EXPECT_EQ(Clipboard(), "a message");
     }
     SelectAlpha();
     EXPECT_TRUE(IsEnabled(ID_EDIT_COPY));

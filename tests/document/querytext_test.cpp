@@ -12,6 +12,7 @@
 #include "support/odbcfixture.h"
 #include "support/testenv.h"
 #include "support/viewfixture.h"
+#include "support/waituntil.h"
 
 #include "framework/controls/listctrl.h"
 
@@ -45,6 +46,8 @@ protected:
         app->OnFileNew();
         ASSERT_NE(Frame(), nullptr);
         ASSERT_NE(View(), nullptr);
+        // The start's connection follows the window's showing, from the event loop.
+        ASSERT_TRUE(WaitUntil([this] { return !View()->IsConnectPending(); }));
         ASSERT_TRUE(View()->m_bConnected) << Messages().toStdString();
         dir = TestEnv::Root() + "/querytext";
         QDir().mkpath(dir);

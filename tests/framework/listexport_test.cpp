@@ -1,5 +1,6 @@
-// The CSV file written from the result list's storage: how each field is written, the
-// single-column records whose only field is empty, and the progress that can stop it.
+// The files written from the result list's storage: how each CSV field is written, the
+// single-column records whose only field is empty, the progress that can stop it, and the
+// kept values each format writes.
 
 #include "framework/controls/listexport.h"
 #include "framework/controls/listmodel.h"
@@ -74,7 +75,8 @@ TEST_P(CsvFieldTest, IsWrittenAsItsReadersExpect)
 INSTANTIATE_TEST_SUITE_P(
     ListExport, CsvFieldTest,
     ::testing::Values(FieldCase{"Plain", "plain", "plain"},
-                      FieldCase{"EmptyBesideAnother", "", ""},
+                      // A list without codecs keeps texts only: an empty one is "", not NULL.
+                      FieldCase{"EmptyTextBesideAnother", "", "\"\""},
                       FieldCase{"Comma", "a,b", "\"a,b\""},
                       FieldCase{"Quotes", "say \"hi\"", "\"say \"\"hi\"\"\""},
                       FieldCase{"OnlyAQuote", "\"", "\"\"\"\""},
@@ -143,4 +145,67 @@ TEST(ListExportTest, ProgressIsToldBetweenBlocksAndStopsTheExportOnlyWhenItSaysS
     EXPECT_FALSE(written);
     EXPECT_EQ(told.size(), 1);
     EXPECT_LT(stopped.count("\r\n"), kRows + 1);
+}
+
+namespace {
+
+// Stored bytes that say what they are: "" NULL, "n..." a number, "b0"/"b1" a BIT, "t..." a
+// text, and what the list shows is "<" and the rest.
+class TaggedCodec final : public CCellCodec {
+public:
+    std::string_view Shown(std::string_view stored, char* scratch) const override
+    {
+        if (stored.empty())
+            return {};
+        scratch[0] = '<';
+        std::memcpy(scratch + 1, stored.data() + 1, stored.size() - 1);
+        return std::string_view(scratch, stored.size());
+    }
+    Value Kept(std::string_view stored, char*) const override
+    {
+        if (stored.empty())
+            return {};
+        const Type type = stored[0] == 'n' ? Type::Number : stored[0] == 'b' ? Type::Bool : Type::Text;
+        return {type, stored.substr(1)};
+    }
+};
+
+QByteArray Written(const CListModel& model, ExportFormat format)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(WriteRows(model, out, format));
+    return out.data();
+}
+
+}  // namespace
+
+// Each format writes the kept values, never the shown ones: NULL and an empty text apart,
+// numbers JSON cannot hold as strings, separators and controls escaped as each format does.
+TEST(ListExportTest, EachFormatWritesTheKeptValues)
+{
+    static const TaggedCodec codec;
+    CListModel model;
+    Fill(model, {QStringLiteral("a\tb"), QStringLiteral("n\"um"), QStringLiteral("bit")},
+         {{"tx,y\t\\z\n\x01", "n-0.125e-3", "b1"}, {"t", "nNaN", "b0"}, {"", "n.5", ""}});
+    for (int c = 0; c < 3; ++c)
+        model.SetColumnCodec(c, &codec);
+    EXPECT_EQ(model.CellText(0, 1), QStringLiteral("<-0.125e-3"));  // the list shows the codec's text
+
+    EXPECT_EQ(Written(model, ExportFormat::Csv).toStdString(),
+              "a\tb,\"n\"\"um\",bit\r\n"
+              "\"x,y\t\\z\n\x01\",-0.125e-3,1\r\n"
+              "\"\",NaN,0\r\n"
+              ",.5,\r\n");
+    EXPECT_EQ(Written(model, ExportFormat::Tsv).toStdString(),
+              "a\\tb\tn\"um\tbit\n"
+              "x,y\\t\\\\z\\n\x01\t-0.125e-3\t1\n"
+              "\tNaN\t0\n"
+              "\\N\t.5\t\\N\n");
+    EXPECT_EQ(Written(model, ExportFormat::JsonLines).toStdString(),
+              "{\"a\\tb\":\"x,y\\t\\\\z\\n\\u0001\",\"n\\\"um\":-0.125e-3,\"bit\":true}\n"
+              "{\"a\\tb\":\"\",\"n\\\"um\":\"NaN\",\"bit\":false}\n"
+              "{\"a\\tb\":null,\"n\\\"um\":\".5\",\"bit\":null}\n");
+    // Copy: the kept values, a tab or line break inside one a blank, NULL empty.
+    EXPECT_EQ(RowsAsTabText(model, {0, 2}, false).toStdString(), "x,y \\z \x01\t-0.125e-3\t1\n\t.5\t\n");
 }

@@ -2,7 +2,8 @@
 #include "framework/dialogs/dialoganswerer.h"
 #include "framework/db/logindialog.h"
 #include "framework/messageservice.h"
-#include "framework/db/newdatasourcedialog.h"
+#include "framework/db/datasourceformdialog.h"
+#include "framework/db/datasourcestore.h"
 #include "framework/db/odbcprompt.h"
 #include "framework/db/selectdatasourcedialog.h"
 
@@ -221,39 +222,6 @@ TEST_F(OdbcPromptTest, WithoutPromptingItIsTheDriverManagersCall)
     EXPECT_TRUE(e.Out().startsWith("DSN=Only")) << e.Out().toStdString();
 }
 
-TEST_F(OdbcPromptTest, NewCreatesAUserDataSourceThatIsListedAndChosen)
-{
-    const QString database = m_database;
-    m_answerer.answers += [](CDialog& d) { Click(d, CSelectDataSourceDialog::IDC_NEW); };
-    m_answerer.answers += [database](CDialog& d) {
-        EXPECT_EQ(d.objectName(), "NewDataSourceDialog");
-        auto* drivers = qobject_cast<CComboBox*>(d.GetDlgItem(CNewDataSourceDialog::IDC_DRIVER));
-        ASSERT_NE(drivers, nullptr);
-        EXPECT_EQ(drivers->GetCurSel(), 0);  // the first installed driver to start with
-        EXPECT_NE(drivers->FindString(-1, "SQLite3"), CB_ERR);
-        drivers->SetCurSel(drivers->FindString(-1, "SQLite3"));
-        Type(d, CNewDataSourceDialog::IDC_NAME, "Fresh One");
-        d.SetDlgItemText(CNewDataSourceDialog::IDC_ATTRIBUTES, "Database=" + database + "\n\nNoCreat = 1\n");
-        Click(d, IDOK);
-    };
-    m_answerer.answers += [](CDialog& d) {
-        QListWidget* user = List(d, CSelectDataSourceDialog::IDC_USER_SOURCES);
-        ASSERT_NE(user->currentItem(), nullptr);
-        EXPECT_EQ(user->currentItem()->text(), "Fresh One");
-        Click(d, IDOK);
-    };
-    Connection c;
-    EXPECT_EQ(c.Connect(QString()), SQL_SUCCESS);
-    EXPECT_EQ(m_answerer.opened, (QList<UINT>{CSelectDataSourceDialog::IDD, CNewDataSourceDialog::IDD}));
-    EXPECT_TRUE(m_recorder.boxes.isEmpty());
-    EXPECT_EQ(CSelectDataSourceDialog::DataSources(SQL_FETCH_FIRST_USER), QStringList{"Fresh One"});
-    EXPECT_TRUE(CSelectDataSourceDialog::DataSources(SQL_FETCH_FIRST_SYSTEM).isEmpty());
-    const QString ini = ReadFile(UserIniPath());
-    EXPECT_TRUE(ini.contains("[Fresh One]"));
-    EXPECT_TRUE(ini.contains("NoCreat"));
-    EXPECT_TRUE(c.Out().startsWith("DSN=Fresh One")) << c.Out().toStdString();
-}
-
 TEST_F(OdbcPromptTest, HostileOrTakenNamesAreRefused)
 {
     AddSqliteDataSource("Existing", m_database, Scope::User);
@@ -265,23 +233,23 @@ TEST_F(OdbcPromptTest, HostileOrTakenNamesAreRefused)
     };
     for (const QString& name : refused) {
         const QString message =
-            CNewDataSourceDialog::CreateUserDataSource(name, "SQLite3", {{"Database", m_database}});
+            CDataSourceStore::Create(CDataSourceStore::Scope::User, name, "SQLite3", {{"Database", m_database}});
         EXPECT_FALSE(message.isEmpty()) << name.toStdString();
     }
     EXPECT_EQ(ReadFile(UserIniPath()), userBefore);
-    EXPECT_EQ(CNewDataSourceDialog::CheckName("a;b"),
+    EXPECT_EQ(CDataSourceStore::CheckName("a;b"),
               "A data source name cannot contain any of the characters []{}(),;?*=!@\\");
-    EXPECT_TRUE(CNewDataSourceDialog::CheckName(QString(32, u'n')).isEmpty());
-    EXPECT_FALSE(CNewDataSourceDialog::CreateUserDataSource("Good", "No Such Driver", {}).isEmpty());
+    EXPECT_TRUE(CDataSourceStore::CheckName(QString(32, u'n')).isEmpty());
+    EXPECT_FALSE(CDataSourceStore::Create(CDataSourceStore::Scope::User, "Good", "No Such Driver", {}).isEmpty());
 
     // Through the dialog: the message, the dialog stays open, nothing is written.
     m_answerer.answers += [](CDialog& d) { Click(d, CSelectDataSourceDialog::IDC_NEW); };
     m_answerer.answers += [](CDialog& d) {
-        Type(d, CNewDataSourceDialog::IDC_NAME, "x;DRIVER=/tmp/evil.so");
+        Type(d, CDataSourceFormDialog::IDC_NAME, "x;DRIVER=/tmp/evil.so");
         Click(d, IDOK);
     };
     m_answerer.answers += [](CDialog& d) {
-        EXPECT_EQ(d.objectName(), "NewDataSourceDialog");
+        EXPECT_EQ(d.objectName(), "DataSourceFormDialog");
         Click(d, IDCANCEL);
     };
     m_answerer.answers += [](CDialog& d) { Click(d, IDCANCEL); };
@@ -291,15 +259,6 @@ TEST_F(OdbcPromptTest, HostileOrTakenNamesAreRefused)
     EXPECT_EQ(m_recorder.boxes.at(0).text, "A data source name cannot contain any of the characters []{}(),;?*=!@\\");
     EXPECT_EQ(ReadFile(UserIniPath()), userBefore);
     EXPECT_EQ(m_answerer.unanswered, 0);
-}
-
-TEST(NewDataSource, AttributeLines)
-{
-    CNewDataSourceDialog::Attributes attributes;
-    EXPECT_EQ(CNewDataSourceDialog::ParseAttributes("Database=/x.db\n\n  NoCreat = 1 \nEmpty=\n", attributes), "");
-    EXPECT_EQ(attributes, (CNewDataSourceDialog::Attributes{{"Database", "/x.db"}, {"NoCreat", "1"}, {"Empty", ""}}));
-    for (const char* bad : {"novalue", "=1", "Driver=/tmp/evil.so", "[odbc]=1", "a]=1", "a=1\nA=2", "#x=1", "k;=1"})
-        EXPECT_FALSE(CNewDataSourceDialog::ParseAttributes(bad, attributes).isEmpty()) << bad;
 }
 
 TEST_F(OdbcPromptTest, RefusedCredentialsAskForALoginAndRetry)

@@ -167,8 +167,12 @@ TEST_F(AccessibilityTest, ResultListContextMenuIsOnTheBusWithItsItems)
             popup->close();
         });
         inspector.start(20);
-        // Through the window, as the key comes from the keyboard; the focus comes back to
-        // the list once the last menu has gone, which a loaded machine may take a while over.
+        // Through the window, as the key comes from the keyboard. The offscreen platform may
+        // leave no window active after the first menu closed (when the menu had become its
+        // focus window): the frame is made active again as the window manager would, and the
+        // focus may take a while to come back on a loaded machine.
+        QApplication::setActiveWindow(frame);
+        list->setFocus();
         ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == list; }));
         QTest::keyClick(frame->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
         EXPECT_TRUE(WaitUntil([&] { return opened > 0 && QApplication::activePopupWidget() == nullptr; }));

@@ -7,12 +7,15 @@
 #include "framework/controls/combobox.h"
 #include "framework/dialogs/dialog.h"
 #include "framework/dialogs/dialoganswerer.h"
+#include "framework/db/datasourceformdialog.h"
+#include "framework/db/dsnfieldeditor.h"
 #include "framework/db/logindialog.h"
 #include "framework/db/selectdatasourcedialog.h"
 #include "common/resource.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
+#include "support/loopbackport.h"
 #include "support/odbcfixture.h"
 #include "support/odbcsession.h"
 #include "support/pgscratchdatabase.h"
@@ -23,47 +26,24 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <sql.h>
 #include <sqlext.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using OdbcFixture::Scope;
 
 namespace {
 
-// A loopback port that refuses connections: bound, so that no one else takes it, but
-// never listening.
+// A loopback port that refuses connections: a server that is down.
 class ClosedPort final {
 public:
-    ClosedPort()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_fd >= 0 && bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-            && getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
-    }
-    ~ClosedPort()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    QString Port() const { return QString::number(m_port); }
+    QString Port() const { return m_port.Port(); }
 
 private:
-    int m_fd = -1;
-    int m_port = 0;
+    LoopbackPort m_port{LoopbackPort::Kind::Closed};
 };
 
 // A PostgreSQL data source whose server is down.
@@ -219,6 +199,28 @@ TEST_F(ConnectionTest, FirstStartWithoutProfileTriesAnEmptyNameAndStaysDisconnec
     EXPECT_EQ(Messages(), kNotConnectedText);
     EXPECT_FALSE(view->m_btnTables->isEnabled());
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
+}
+
+TEST_F(ConnectionTest, FirstStartWithASourceChosenInThePromptListsAndSelectsIt)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    OdbcFixture::AddSqliteDataSource("other", db);
+    CDialogAnswerer answerer;
+    answerer.answers << [](CDialog& dialog) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_USER_SOURCES));
+        list->setCurrentItem(list->findItems("sample", Qt::MatchExactly).value(0));
+        dialog.OnOK();
+    };
+
+    StartView();
+
+    EXPECT_EQ(answerer.opened, QList<UINT>({CSelectDataSourceDialog::IDD}));
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_EQ(view->m_strDataSource, "sample");
+    EXPECT_EQ(DataSourceEntries(), QStringList({"other", "sample"}));
+    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_TRUE(TableEntries().contains("Customers")) << TableEntries().join("|").toStdString();
 }
 
 TEST_F(ConnectionTest, ConnectingTwiceLeavesOneOpenConnection)
@@ -391,14 +393,34 @@ TEST_F(ConnectionTest, AddCancelledChangesNothing)
     EXPECT_EQ(OpenDescriptorCount(db), 1 + (doc->m_database.IsOpen() ? 1 : 0));
 }
 
-TEST_F(ConnectionTest, AddNewDataSourceRebuildsTheListAndKeepsTheConnection)
+// The form's driver list as a user chooses from it: the entry, then its activation.
+void ChooseDriver(CDialog& dialog, const QString& driver)
+{
+    auto* drivers = qobject_cast<CComboBox*>(dialog.GetDlgItem(CDataSourceFormDialog::IDC_DRIVER));
+    ASSERT_NE(drivers, nullptr);
+    const int index = drivers->findText(driver, Qt::MatchExactly);
+    ASSERT_GE(index, 0);
+    drivers->setCurrentIndex(index);
+    emit drivers->activated(index);
+}
+
+void TypeSetting(CDialog& dialog, const QString& key, const QString& text)
+{
+    auto* form = dynamic_cast<CDataSourceFormDialog*>(&dialog);
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->Editor(key), nullptr) << key.toStdString();
+    auto* line = qobject_cast<QLineEdit*>(form->Editor(key)->Input());
+    ASSERT_NE(line, nullptr);
+    line->setText(text);
+}
+
+TEST_F(ConnectionTest, AddNewDataSourceIsSelectedAndConnected)
 {
     const QString db = OdbcFixture::MakeSampleDatabase();
     OdbcFixture::AddSqliteDataSource("sample", db);
     SetLastDatabase("sample");
     StartView();
     ASSERT_TRUE(view->m_bConnected);
-    const QString connect = view->m_strConnect;
     const int openBefore = OpenDescriptorCount(db);
 
     CDialogAnswerer answerer;
@@ -406,17 +428,13 @@ TEST_F(ConnectionTest, AddNewDataSourceRebuildsTheListAndKeepsTheConnection)
     answerer.answers << [](CDialog& dialog) {
         qobject_cast<QPushButton*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_NEW))->click();
     };
-    // "Create New Data Source": a SQLite source on the same database.
+    // The form: a SQLite source on the same database; saving it ends the selection with it.
     answerer.answers << [db](CDialog& dialog) {
-        qobject_cast<QLineEdit*>(dialog.GetDlgItem(1011))->setText("added");
-        auto* drivers = qobject_cast<CComboBox*>(dialog.GetDlgItem(1012));
-        ASSERT_NE(drivers, nullptr);
-        drivers->SetCurSel(drivers->FindString(-1, OdbcFixture::SQLITE_DRIVER));
-        qobject_cast<CRichEditCtrl*>(dialog.GetDlgItem(1013))->SetWindowText("Database=" + db + "\nNoCreat=1");
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CDataSourceFormDialog::IDC_NAME))->setText("added");
+        ChooseDriver(dialog, OdbcFixture::SQLITE_DRIVER);
+        TypeSetting(dialog, "Database", db);
         dialog.OnOK();
     };
-    // Back in the selection, the new source is selected: OK.
-    answerer.answers << [](CDialog& dialog) { dialog.OnOK(); };
 
     qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
 
@@ -424,18 +442,40 @@ TEST_F(ConnectionTest, AddNewDataSourceRebuildsTheListAndKeepsTheConnection)
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
     EXPECT_EQ(DataSourceEntries(), QStringList({"added", "sample"}));
     EXPECT_EQ(view->m_staticSourceCount->text(), "2");
-    EXPECT_EQ(SelectedDataSource(), "sample");
+    EXPECT_EQ(SelectedDataSource(), "added");
+    EXPECT_EQ(view->m_strDataSource, "added");
     EXPECT_TRUE(view->m_bConnected);
-    EXPECT_EQ(view->m_strConnect, connect);
-    // The temporary connection is gone again.
+    EXPECT_TRUE(view->m_strConnect.startsWith("odbc;DSN=added;")) << view->m_strConnect.toStdString();
+    EXPECT_TRUE(TableEntries().contains("Customers")) << TableEntries().join("|").toStdString();
+    // The view's connection moved; the temporary one is gone again.
     EXPECT_EQ(OpenDescriptorCount(db), openBefore);
 }
 
-// A data source made with New... is written at once, whatever follows: it is listed
-// after the dialog whether its test connection fails or the selection is cancelled.
-class AddedSourceTest : public ViewFixture, public ::testing::WithParamInterface<int> {};
+TEST_F(ConnectionTest, AChosenSourceBecomesTheViewsToo)
+{
+    const QString db = OdbcFixture::MakeSampleDatabase();
+    OdbcFixture::AddSqliteDataSource("sample", db);
+    OdbcFixture::AddSqliteDataSource("second", db);
+    SetLastDatabase("sample");
+    StartView();
+    ASSERT_TRUE(view->m_bConnected);
 
-TEST_P(AddedSourceTest, IsListedWhenTheConnectionFails)
+    CDialogAnswerer answerer;
+    answerer.answers << [](CDialog& dialog) {
+        auto* list = qobject_cast<QListWidget*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_USER_SOURCES));
+        list->setCurrentItem(list->findItems("second", Qt::MatchExactly).value(0));
+        dialog.OnOK();
+    };
+    qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
+
+    EXPECT_EQ(SelectedDataSource(), "second");
+    EXPECT_TRUE(view->m_bConnected);
+    EXPECT_TRUE(view->m_strConnect.startsWith("odbc;DSN=second;")) << view->m_strConnect.toStdString();
+}
+
+// A data source made with New... is written at once, whatever follows: it is listed after
+// the dialog even when its connection fails, and the view keeps the connection it had.
+TEST_F(ConnectionTest, AnAddedSourceIsListedWhenItsConnectionFails)
 {
     const QString db = OdbcFixture::MakeSampleDatabase();
     OdbcFixture::AddSqliteDataSource("sample", db);
@@ -450,18 +490,13 @@ TEST_P(AddedSourceTest, IsListedWhenTheConnectionFails)
         qobject_cast<QPushButton*>(dialog.GetDlgItem(CSelectDataSourceDialog::IDC_NEW))->click();
     };
     answerer.answers << [&port](CDialog& dialog) {
-        qobject_cast<QLineEdit*>(dialog.GetDlgItem(1011))->setText("down");
-        auto* drivers = qobject_cast<CComboBox*>(dialog.GetDlgItem(1012));
-        ASSERT_NE(drivers, nullptr);
-        drivers->SetCurSel(drivers->FindString(-1, OdbcFixture::PG_DRIVER));
-        qobject_cast<CRichEditCtrl*>(dialog.GetDlgItem(1013))
-            ->SetWindowText("Servername=127.0.0.1\nPort=" + port.Port() + "\nDatabase=orders\nUsername=clerk");
+        qobject_cast<QLineEdit*>(dialog.GetDlgItem(CDataSourceFormDialog::IDC_NAME))->setText("down");
+        ChooseDriver(dialog, OdbcFixture::PG_DRIVER);
+        TypeSetting(dialog, "Servername", "127.0.0.1");
+        TypeSetting(dialog, "Port", port.Port());
+        TypeSetting(dialog, "Database", "orders");
+        TypeSetting(dialog, "Username", "clerk");
         dialog.OnOK();
-    };
-    // Back in the selection with the new source chosen: OK (its server is down) or Cancel.
-    const int last = GetParam();
-    answerer.answers << [last](CDialog& dialog) {
-        qobject_cast<QPushButton*>(dialog.GetDlgItem(last))->click();
     };
 
     qobject_cast<QPushButton*>(view->GetDlgItem(IDC_ADD_DATASOURCE))->click();
@@ -475,11 +510,6 @@ TEST_P(AddedSourceTest, IsListedWhenTheConnectionFails)
     EXPECT_EQ(view->m_strConnect, connect);
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join("|").toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(Endings, AddedSourceTest, ::testing::Values(int(IDOK), int(IDCANCEL)),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == IDOK ? "serverDown" : "selectionCancelled");
-                         });
 
 // --- hostile data-source names ----------------------------------------------------------
 

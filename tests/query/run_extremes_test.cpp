@@ -83,8 +83,8 @@ void ReadWithTheDriverAlone(const QString& connect, const QString& sql)
 class RunExtremes : public RunBothPaths {
 protected:
     // Runs `sql`, whose first row holds a text and a binary value of kCellBytes each: the
-    // list shows `rows`, and the run needs no more memory than the driver does alone
-    // (less than one cell more), the list holding only what it shows.
+    // list shows `rows`, and the run needs no more memory than the driver does alone and the
+    // values kept whole.
     void ExpectLargeCellsCut(const QString& sql, const QList<QStringList>& rows)
     {
         Run(sql);
@@ -97,8 +97,9 @@ protected:
         const qint64 program = PeakGrowth([&] { Run(sql); });
         EXPECT_EQ(Rows(), rows);
         EXPECT_GT(driver, kCellBytes);  // the measure sees the cells
-        EXPECT_LT(program, driver + 40 * 1024 * 1024) << "driver alone " << (driver >> 20) << " MB";
-        EXPECT_LT(view->m_listResults->Model()->MemoryUsed(), size_t(64) << 10);
+        const auto kept = static_cast<qint64>(view->m_listResults->Model()->MemoryUsed());
+        EXPECT_GE(kept, 2 * qint64(kCellBytes));  // the values whole
+        EXPECT_LT(program, driver + kept + 40 * 1024 * 1024) << "driver alone " << (driver >> 20) << " MB";
     }
 };
 

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QLayout>
+
 #include <functional>
 
 namespace {
@@ -26,7 +28,9 @@ protected:
     {
         ConnectFault(QStringLiteral("CREATE TABLE unused (x INTEGER);\n"),
                      {{"FaultFetchDelay", QStringLiteral("500,%1").arg(delayMs)}});
-        frame->statusBar();
+        // A bar made after the window showed is shown, and takes its place, at once.
+        frame->statusBar()->show();
+        frame->layout()->activate();
         frame->show();
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));

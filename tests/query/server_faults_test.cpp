@@ -129,12 +129,15 @@ TEST_P(StoppedMidFetch, KeepsTheRowsSoFarAndReconnectsWhenChosenAgain)
     EXPECT_EQ(recorder.beeps, 1);
     EXPECT_EQ(AfxWaitCursorDepth(), 0);
 
-    // Still usable while the server is away: a run says why it cannot.
+    // Still usable while the server is away: a run says why it cannot, and offers to
+    // reconnect (declined here).
     recorder.Clear();
+    recorder.answers << IDNO;
     Run(QStringLiteral("SELECT 'while down'"));
     EXPECT_TRUE(Messages().startsWith(QStringLiteral("Error In Query Statement.Message: 1\nSQLSTATE: 08S01\n")))
         << Messages().toStdString();
-    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(BoxTexts(), QStringList({QStringLiteral("The connection to private was lost.\n\n"
+                                                      "Reconnect and run the statement again?")}));
 
     // The server is back; choosing the data source again connects anew.
     ASSERT_TRUE(server->Resume());

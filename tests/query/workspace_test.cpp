@@ -261,19 +261,26 @@ TEST_F(WorkspaceTest, CtrlCInTheListIsLeftToTheCopyCommand)
     RunQuery(kAwkwardQuery);
     Activate();
     view->m_listResults->setFocus(Qt::OtherFocusReason);
-    view->m_listResults->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    view->m_listResults->SetItemState(0, LVIS_FOCUSED, LVIS_FOCUSED);
     QApplication::clipboard()->clear();
     QAction* copy = frame->Action(ID_EDIT_COPY);
 
-    // The command is disabled: the key reaches the list, which copies nothing of its own.
-    copy->setEnabled(false);
+    // No row selected and nothing in the query box: the command is disabled, the key reaches
+    // the list, which copies nothing of its own.
+    frame->UpdateCommandUI();
+    ASSERT_FALSE(copy->isEnabled());
     QTest::keyClick(view->m_listResults, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString());
-    // Enabled, the command takes the key from the list: the query box's selection is copied.
+    view->m_listResults->SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    // Enabled, the command takes the key from the list and copies the selected row as the
+    // list's own Copy does.
     view->m_editQuery->SetSel(0, 6);
     copy->setEnabled(true);
     QTest::keyClick(view->m_listResults, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("SELECT"));
+    const QString copied = QApplication::clipboard()->text();
+    view->CopyResults(false);
+    EXPECT_EQ(copied, QApplication::clipboard()->text());
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("1\tplain"))) << copied.toStdString();
 }
 
 TEST_F(WorkspaceTest, MenuEntriesFollowTheResult)
@@ -330,7 +337,9 @@ TEST_F(WorkspaceTest, ExportWritesCsvThatReadsBackToTheSameCells)
     MenuEntry(QStringLiteral("Export..."));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_FALSE(requests[0].open);
-    EXPECT_EQ(requests[0].filters, QStringList({"CSV Files (*.csv)", "All Files (*)"}));
+    EXPECT_EQ(requests[0].filters,
+              QStringList({"CSV Files, NULL as an empty field and '' as \"\" (*.csv)", "Tab-Separated Text, NULL as \\N (*.tsv)",
+                           "JSON Lines, NULL as null (*.jsonl)", "All Files (*)"}));
     EXPECT_TRUE(recorder.boxes.isEmpty()) << BoxTexts().join('\n').toStdString();
 
     const QJsonArray expected = QJsonDocument::fromJson(

@@ -1,5 +1,7 @@
 #include "support/programfixture.h"
 
+#include "support/waituntil.h"
+
 #include "app/correlinapp.h"
 #include "app/mainframe.h"
 #include "app/splashwindow.h"
@@ -34,7 +36,7 @@ void ProgramFixture::SetUp()
     OdbcFixture::InstallDrivers();
 }
 
-void ProgramFixture::TearDown()
+void ProgramFixture::EndProgram()
 {
     if (doc != nullptr)
         doc->SetModifiedFlag(FALSE);  // no save prompt on the way out
@@ -45,13 +47,18 @@ void ProgramFixture::TearDown()
     doc = nullptr;
     view = nullptr;
     tableView = nullptr;
+}
+
+void ProgramFixture::TearDown()
+{
+    EndProgram();
     delete CSplashWindow::Current();
     CSplashWindow::EnableSplash(FALSE);
     while (AfxWaitCursorDepth() > 0)
         AfxEndWaitCursor();
 }
 
-void ProgramFixture::Start(const QString& dataSource)
+void ProgramFixture::Start(const QString& dataSource, bool waitForConnect)
 {
     {
         QSettings profile(kCompany, kTitle);
@@ -72,6 +79,8 @@ void ProgramFixture::Start(const QString& dataSource)
     ASSERT_NE(view, nullptr);
     ASSERT_NE(tableView, nullptr);
     ASSERT_EQ(frame->GetActiveView(), view);
+    if (waitForConnect)
+        ASSERT_TRUE(WaitUntil([this] { return !view->IsConnectPending(); }, 60000));
 }
 
 void ProgramFixture::StartSqlite(const QString& sql)

@@ -28,8 +28,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // An ordinary start (no file) that connects to `dataSource`.
-    void Start(const QString& dataSource);
+    // Closes the main window as the user does (no save prompt) and ends the program; a
+    // test may Start again afterwards.
+    void EndProgram();
+    // An ordinary start (no file) that connects to `dataSource`: InitInstance, then the
+    // event loop until the view's connection, which follows the window's showing, is over.
+    // `waitForConnect` false: returns when InitInstance has.
+    void Start(const QString& dataSource, bool waitForConnect = true);
     // A SQLite database made from `sql` (its path in `databasePath`) behind a data source
     // of its own, then Start.
     void StartSqlite(const QString& sql);

@@ -1,7 +1,10 @@
 #include "support/viewfixture.h"
 
+#include "support/waituntil.h"
+
 #include "document/correlindoc.h"
 #include "framework/controls/combobox.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/framewnd.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/view.h"
@@ -27,8 +30,9 @@ ViewFixture::~ViewFixture() = default;
 
 void ViewFixture::SetUp()
 {
-    // Each test begins with an empty profile and no data sources.
+    // Each test begins with an empty profile, no data sources and no passwords of a session.
     QSettings(QStringLiteral("Varnholt Systems, Inc"), QStringLiteral("Orrelin")).clear();
+    CSessionCredentials::ForgetAll();
     OdbcFixture::RemoveAllDataSources();
     OdbcFixture::InstallDrivers();
     app = std::make_unique<CWinApp>(QStringLiteral("Orrelin"));
@@ -68,6 +72,8 @@ void ViewFixture::StartView()
     CreateView();
     ASSERT_NE(view, nullptr);
     frame->InitialUpdateFrame(doc.get(), TRUE);
+    // The start's connection follows the window's showing, from the event loop.
+    ASSERT_TRUE(WaitUntil([this] { return !view->IsConnectPending(); }, 60000));
 }
 
 void ViewFixture::DestroyView()

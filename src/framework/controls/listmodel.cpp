@@ -183,7 +183,7 @@ int CListModel::InsertColumn(int index, const QString& heading, int format)
         return -1;
     index = std::min(index, static_cast<int>(m_columns.size()));
     beginInsertColumns(QModelIndex(), index, index);
-    m_columns.insert(index, Column{heading, format, m_nSlots++});
+    m_columns.insert(index, Column{heading, format, m_nSlots++, nullptr});
     RenumberSlotsIfEmpty();
     endInsertColumns();
     return index;
@@ -351,10 +351,40 @@ std::string_view CListModel::CellUtf8(int row, int column) const
     return Slot(row, m_columns[column].slot);
 }
 
+std::string_view CListModel::CellShown(int row, int column, char* scratch) const
+{
+    const std::string_view stored = CellUtf8(row, column);
+    const CCellCodec* codec = ColumnCodec(column);
+    return codec == nullptr ? stored : codec->Shown(stored, scratch);
+}
+
 QString CListModel::CellText(int row, int column) const
 {
-    const std::string_view bytes = CellUtf8(row, column);
+    char scratch[CCellCodec::kScratchSize];
+    const std::string_view bytes = CellShown(row, column, scratch);
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+CCellCodec::Value CListModel::CellValue(int row, int column, char* scratch) const
+{
+    const std::string_view stored = CellUtf8(row, column);
+    if (const CCellCodec* codec = ColumnCodec(column))
+        return codec->Kept(stored, scratch);
+    return {CCellCodec::Type::Text, stored};
+}
+
+void CListModel::SetColumnCodec(int index, const CCellCodec* codec)
+{
+    if (index < 0 || index >= m_columns.size())
+        return;
+    m_columns[index].codec = codec;
+    if (m_nAnnounced > 0)
+        emit dataChanged(this->index(0, index), this->index(m_nAnnounced - 1, index), {Qt::DisplayRole});
+}
+
+const CCellCodec* CListModel::ColumnCodec(int index) const
+{
+    return index >= 0 && index < m_columns.size() ? m_columns[index].codec : nullptr;
 }
 
 void CListModel::BeginAppend()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/controls/cellcodec.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -38,6 +40,10 @@ public:
     int ColumnCountAll() const { return static_cast<int>(m_columns.size()); }
     QString ColumnHeading(int index) const;
     int ColumnFormat(int index) const;
+    // What the column's stored bytes mean (nullptr: the text shown). The codec outlives
+    // the model.
+    void SetColumnCodec(int index, const CCellCodec* codec);
+    const CCellCodec* ColumnCodec(int index) const;
 
     // Rows. InsertRow makes an empty row at `index` (clamped to the end); -1 on failure.
     int InsertRow(int index);
@@ -54,9 +60,14 @@ public:
     }
     bool SetCell(int row, int column, std::string_view utf8);
     bool SetCell(int row, int column, const QString& text);
-    // The cell's bytes; valid until the model changes.
+    // The cell's stored bytes; valid until the model changes.
     std::string_view CellUtf8(int row, int column) const;
+    // The text the list shows for the cell, made from its stored bytes by the column's
+    // codec: part of the storage or of `scratch` (CCellCodec::kScratchSize bytes).
+    std::string_view CellShown(int row, int column, char* scratch) const;
     QString CellText(int row, int column) const;
+    // The cell's kept value, as CellShown places its text.
+    CCellCodec::Value CellValue(int row, int column, char* scratch) const;
 
     void BeginAppend();
     void EndAppend();
@@ -98,6 +109,7 @@ private:
         QString heading;
         int format = 0;
         int slot = 0;   // cell position inside the row records
+        const CCellCodec* codec = nullptr;
     };
     struct Chunk {
         char* data = nullptr;

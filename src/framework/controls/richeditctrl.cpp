@@ -1,5 +1,8 @@
 #include "framework/controls/richeditctrl.h"
 
+#include "framework/controls/sqlhighlighter.h"
+
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
@@ -286,6 +289,61 @@ QMimeData* CRichEditCtrl::createMimeDataFromSelection() const
     auto* data = new QMimeData;
     data->setText(TextOfShownRange(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
+}
+
+void CRichEditCtrl::SetSqlStyle()
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont current = font();
+    if (current.pointSizeF() > 0)
+        fixed.setPointSizeF(current.pointSizeF());
+    else if (current.pixelSize() > 0)
+        fixed.setPixelSize(current.pixelSize());
+    fixed.setStyleHint(QFont::Monospace);
+    setFont(fixed);
+    if (m_pHighlighter == nullptr) {
+        m_pHighlighter = new CSqlHighlighter(document(), palette());
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CRichEditCtrl::MarkBrackets);
+        // A text set or typed may pair or part the brackets around the cursor.
+        connect(this, &QPlainTextEdit::textChanged, this, &CRichEditCtrl::MarkBrackets);
+    }
+    MarkBrackets();
+}
+
+void CRichEditCtrl::MarkBrackets()
+{
+    if (m_pHighlighter == nullptr)
+        return;
+    const QTextCursor cursor = textCursor();
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!cursor.hasSelection()) {
+        const auto [at, partner] = m_pHighlighter->MatchBracket(cursor.position());
+        // The selection colour, faint enough that the bracket stays readable on it.
+        QColor matched = palette().color(QPalette::Highlight);
+        matched.setAlpha(90);
+        for (const int position : {at, partner}) {
+            if (position < 0)
+                continue;
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(document());
+            mark.cursor.setPosition(position);
+            mark.cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+            mark.format.setBackground(matched);
+            if (partner < 0)
+                mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);  // none to pair with
+            marks.append(mark);
+        }
+    }
+    setExtraSelections(marks);
+}
+
+void CRichEditCtrl::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (m_pHighlighter != nullptr && event->type() == QEvent::PaletteChange) {
+        m_pHighlighter->SetPalette(palette());
+        MarkBrackets();
+    }
 }
 
 void CRichEditCtrl::keyPressEvent(QKeyEvent* event)

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class CSqlHighlighter;
+
 constexpr UINT ENM_CHANGE = 0x00000001;
 
 // The rich edit box, holding plain text: undo, cut, copy, paste as plain text; change
@@ -52,6 +54,10 @@ public:
     // ES_WANTRETURN: without it Return is left to the dialog (its default button).
     void SetWantReturn(bool wantReturn) { m_bWantReturn = wantReturn; }
     bool WantsReturn() const { return m_bWantReturn; }
+    // Shows the text as code: the desktop's fixed-width font at the box's size, SQL
+    // coloured, the bracket matching the one at the cursor marked. Display only.
+    void SetSqlStyle();
+    CSqlHighlighter* Highlighter() const { return m_pHighlighter; }
 
 signals:
     // EN_CHANGE: every change of the text, typed or set (SetWindowText too), while the
@@ -64,8 +70,12 @@ protected:
     // Copy, cut and drag give the selected part of the text as it is held.
     QMimeData* createMimeDataFromSelection() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Marks the bracket at the cursor and its partner.
+    void MarkBrackets();
+
     struct Edit {
         int position = -1;
         int removed = 0;
@@ -102,4 +112,5 @@ private:
     UINT m_nEventMask = 0;
     bool m_bCanUndo = false;
     bool m_bWantReturn = true;
+    CSqlHighlighter* m_pHighlighter = nullptr;  // a child of the document
 };

@@ -18,6 +18,8 @@ CLoginDialog::~CLoginDialog()
 BOOL CLoginDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    if (!m_bOfferRemember)
+        HideRemember();
     FitFailure();
     // Start where something is missing: the user name first, else the password.
     if (QWidget* first = GetDlgItem(m_strUser.isEmpty() ? IDC_USER : IDC_PASSWORD))
@@ -45,6 +47,26 @@ void CLoginDialog::FitFailure()
     setFixedSize(width(), height() + grow);
 }
 
+void CLoginDialog::HideRemember()
+{
+    // What is below the check box moves up into its place.
+    QWidget* remember = GetDlgItem(IDC_REMEMBER);
+    QWidget* failure = GetDlgItem(IDC_FAILURE);
+    if (remember == nullptr)
+        return;
+    remember->hide();
+    if (failure == nullptr)
+        return;
+    const int shrink = failure->y() - remember->y();
+    if (shrink <= 0)
+        return;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != remember && child->y() >= failure->y())
+            child->move(child->x(), child->y() - shrink);
+    }
+    setFixedSize(width(), height() - shrink);
+}
+
 void CLoginDialog::DoDataExchange(CDataExchange* dx)
 {
     CDialog::DoDataExchange(dx);
@@ -54,6 +76,8 @@ void CLoginDialog::DoDataExchange(CDataExchange* dx)
     }
     DDX_Text(dx, IDC_USER, m_strUser);
     DDX_Text(dx, IDC_PASSWORD, m_strPassword);
+    if (m_bOfferRemember)
+        DDX_Check(dx, IDC_REMEMBER, m_nRemember);
 }
 
 void CLoginDialog::ForgetPassword()

@@ -1,49 +1,12 @@
 #include "framework/db/odbcprompt.h"
 
-#include "framework/db/logindialog.h"
-#include "framework/db/selectdatasourcedialog.h"
-
-#include <odbcinst.h>
+#include "framework/db/connectprompts.h"
 
 #include <QByteArray>
 
 #include <algorithm>
-#include <string>
 
 namespace {
-
-// A string whose bytes are overwritten when it goes.
-class SecretBytes final {
-public:
-    explicit SecretBytes(const QString& text) : m_bytes(text.toUtf8().toStdString()) {}
-    ~SecretBytes() { Wipe(); }
-    SecretBytes(const SecretBytes&) = delete;
-    SecretBytes& operator=(const SecretBytes&) = delete;
-    void Assign(const QString& text)
-    {
-        Wipe();
-        QByteArray utf8 = text.toUtf8();
-        m_bytes.assign(utf8.constData(), static_cast<size_t>(utf8.size()));
-        utf8.fill('\0');
-    }
-    SQLCHAR* Data() { return reinterpret_cast<SQLCHAR*>(m_bytes.data()); }
-
-private:
-    void Wipe()
-    {
-        volatile char* p = m_bytes.data();
-        for (size_t i = 0; i < m_bytes.size(); ++i)
-            p[i] = '\0';
-        m_bytes.clear();
-    }
-    std::string m_bytes;
-};
-
-void Wipe(QString& text)
-{
-    text.fill(u'\0');
-    text.clear();
-}
 
 bool Prompts(SQLUSMALLINT completion)
 {
@@ -56,32 +19,6 @@ void ClearOutput(char* outBuffer, SQLSMALLINT outBufferLength, SQLSMALLINT* outL
         outBuffer[0] = '\0';
     if (outLength != nullptr)
         *outLength = 0;
-}
-
-QString DataSourceLabel(const QString& connect)
-{
-    for (const char* key : {"DSN", "DRIVER", "FILEDSN"}) {
-        const QString value = OdbcConnectString::Value(connect, QString::fromLatin1(key));
-        if (!value.isEmpty())
-            return value;
-    }
-    return QString();
-}
-
-// The user name the data source's own settings give, so that the login dialog starts with it.
-QString ConfiguredUser(const QString& connect)
-{
-    const QString dsn = OdbcConnectString::Value(connect, QStringLiteral("DSN"));
-    if (dsn.isEmpty())
-        return QString();
-    const QByteArray section = dsn.toUtf8();
-    for (const char* key : {"UID", "Username", "UserName", "User"}) {
-        char value[256] = {};
-        if (SQLGetPrivateProfileString(section.constData(), key, "", value, sizeof value, "odbc.ini") > 0
-            && value[0] != '\0')
-            return QString::fromUtf8(value);
-    }
-    return QString();
 }
 
 QString Join(const QStringList& attributes)
@@ -189,6 +126,14 @@ bool NamesDataSource(const QString& connect)
 
 }  // namespace OdbcConnectString
 
+bool IsCredentialRecord(const QString& sqlState, const QString& text)
+{
+    return sqlState == u"28000"
+           || (sqlState == u"08001"
+               && (text.contains(QStringLiteral("password authentication failed"), Qt::CaseInsensitive)
+                   || text.contains(QStringLiteral("no password supplied"), Qt::CaseInsensitive)));
+}
+
 bool IsCredentialFailure(SQLSMALLINT handleType, SQLHANDLE handle, QString* failureText)
 {
     for (SQLSMALLINT record = 1;; ++record) {
@@ -202,11 +147,7 @@ bool IsCredentialFailure(SQLSMALLINT handleType, SQLHANDLE handle, QString* fail
             return false;
         const QString sqlState = QString::fromLatin1(reinterpret_cast<const char*>(state));
         const QString text = QString::fromUtf8(reinterpret_cast<const char*>(message));
-        const bool refused = sqlState == u"28000"
-                             || (sqlState == u"08001"
-                                 && (text.contains(QStringLiteral("password authentication failed"), Qt::CaseInsensitive)
-                                     || text.contains(QStringLiteral("no password supplied"), Qt::CaseInsensitive)));
-        if (refused) {
+        if (IsCredentialRecord(sqlState, text)) {
             if (failureText != nullptr)
                 *failureText = text;
             return true;
@@ -218,50 +159,31 @@ SQLRETURN AfxDriverConnect(SQLHDBC hdbc, QWidget* owner, const QString& inConnec
                            SQLSMALLINT outBufferLength, SQLSMALLINT* outLength, SQLUSMALLINT completion)
 {
     ClearOutput(outBuffer, outBufferLength, outLength);
-    QString connect = inConnect;
-    if (Prompts(completion) && !OdbcConnectString::NamesDataSource(connect)) {
-        CSelectDataSourceDialog select(owner);
-        if (select.DoModal() != IDOK || select.m_strDataSource.isEmpty())
-            return SQL_NO_DATA;
-        const QString rest = OdbcConnectString::Without(connect, {QStringLiteral("DSN")});
-        connect = QStringLiteral("DSN=") + OdbcConnectString::QuoteValue(select.m_strDataSource);
-        if (!rest.isEmpty())
-            connect += u';' + rest;
-    }
-
-    SecretBytes attempt(connect);
-    QString user = OdbcConnectString::Value(connect, QStringLiteral("UID"));
-    if (user.isEmpty())
-        user = ConfiguredUser(connect);
+    CConnectPrompts prompts(owner, inConnect, Prompts(completion));
+    if (!prompts.ChooseDataSource())
+        return SQL_NO_DATA;
     for (;;) {
-        const SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, attempt.Data(), SQL_NTS,
+        // The driver's own copy, overwritten once it has been used.
+        QByteArray attempt = prompts.Attempt().toUtf8();
+        const SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(attempt.data()), SQL_NTS,
                                               reinterpret_cast<SQLCHAR*>(outBuffer), outBufferLength, outLength,
                                               SQL_DRIVER_NOPROMPT);
-        if (SQL_SUCCEEDED(rc))
+        attempt.fill('\0');
+        if (SQL_SUCCEEDED(rc)) {
+            prompts.Connected();
             return rc;
+        }
         ClearOutput(outBuffer, outBufferLength, outLength);
         QString failure;
-        if (!Prompts(completion) || !IsCredentialFailure(SQL_HANDLE_DBC, hdbc, &failure))
+        if (!IsCredentialFailure(SQL_HANDLE_DBC, hdbc, &failure))
             return rc;
-
-        CLoginDialog login(owner);
-        login.m_strDataSource = DataSourceLabel(connect);
-        login.m_strUser = user;
-        login.m_strFailure = failure;
-        if (login.DoModal() != IDOK) {
-            login.ForgetPassword();
+        switch (prompts.AskLogin(failure)) {
+        case CConnectPrompts::Login::Retry:
+            break;
+        case CConnectPrompts::Login::Cancelled:
             return SQL_NO_DATA;
+        case CConnectPrompts::Login::NotAsked:
+            return rc;
         }
-        user = login.m_strUser;
-        QString retry = OdbcConnectString::Without(connect, {QStringLiteral("UID"), QStringLiteral("PWD")});
-        if (!retry.isEmpty())
-            retry += u';';
-        // An empty user name leaves the data source's own setting in force.
-        if (!login.m_strUser.isEmpty())
-            retry += QStringLiteral("UID=") + OdbcConnectString::QuoteValue(login.m_strUser) + u';';
-        retry += QStringLiteral("PWD=") + OdbcConnectString::QuoteValue(login.m_strPassword);
-        login.ForgetPassword();
-        attempt.Assign(retry);
-        Wipe(retry);
     }
 }

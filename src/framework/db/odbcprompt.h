@@ -27,6 +27,10 @@ class QWidget;
 //   SQL_NO_DATA; the diagnostics of the last refused attempt stay on the handle.
 // With SQL_DRIVER_NOPROMPT the call is SQLDriverConnect's.
 //
+// The steps are CConnectPrompts' (framework/db/connectprompts.h): a named data source with
+// no password in the string is tried first with the credentials kept for this session or in
+// the desktop's secret store, and what the login dialog takes is kept there once it connects.
+//
 // The output buffer is left empty ("") whenever the result is a failure. The user name and
 // password from the login dialog go only into the connection string, in braces with '}'
 // doubled, so that nothing typed there can add attributes; the password is never written
@@ -35,8 +39,8 @@ class QWidget;
 //
 // Tests answer the dialogs with a CDialogAnswerer (framework/dialogs/dialoganswerer.h): the
 // select dialog is CSelectDataSourceDialog (template 30100: lists 1001 user, 1002 system,
-// button 1003 "New..."), the new-data-source dialog CNewDataSourceDialog (30101: name 1011,
-// driver 1012, attributes 1013) and the login dialog CLoginDialog (30102: data source
+// button 1003 "New..."), the data-source form CDataSourceFormDialog (30101: name 1011,
+// driver 1012, settings 1013) and the login dialog CLoginDialog (30102: data source
 // 1021, user 1022, password 1023, failure text 1024).
 SQLRETURN AfxDriverConnect(SQLHDBC hdbc, QWidget* owner, const QString& inConnect, char* outBuffer,
                            SQLSMALLINT outBufferLength, SQLSMALLINT* outLength, SQLUSMALLINT completion);
@@ -64,6 +68,8 @@ QString Without(const QString& connect, const QStringList& keys);
 bool NamesDataSource(const QString& connect);
 }  // namespace OdbcConnectString
 
+// Whether one diagnostic record says the credentials were missing or refused.
+bool IsCredentialRecord(const QString& sqlState, const QString& text);
 // Whether the diagnostics on the handle say the credentials were missing or refused.
 // `failureText` receives the message of the record that says so.
 bool IsCredentialFailure(SQLSMALLINT handleType, SQLHANDLE handle, QString* failureText = nullptr);

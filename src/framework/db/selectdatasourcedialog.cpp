@@ -1,9 +1,14 @@
 #include "framework/db/selectdatasourcedialog.h"
 
-#include "framework/db/newdatasourcedialog.h"
+#include "common/guarded.h"
+#include "framework/db/datasourceformdialog.h"
+#include "framework/db/odbcprompt.h"
+#include "framework/db/sessioncredentials.h"
+#include "framework/messageservice.h"
 
 #include <sqlext.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -13,32 +18,23 @@ CSelectDataSourceDialog::CSelectDataSourceDialog(QWidget* parent) : CDialog(IDD,
 {
     setObjectName(QStringLiteral("SelectDataSourceDialog"));
     MapCommand(IDC_NEW, [this] { OnNew(); });
+    MapCommand(IDC_CONFIGURE, [this] { OnConfigure(); });
+    MapCommand(IDC_REMOVE, [this] { OnRemove(); });
+    MapCommand(IDC_TEST, [this] { OnTest(); });
+    connect(&m_test, &CConnectionTest::Finished, this, [this](const QString& outcome, bool) {
+        Guarded(kUnhandledError, [&] {
+            ShowOutcome(outcome);
+            UpdateButtons();
+        });
+    });
 }
 
 CSelectDataSourceDialog::~CSelectDataSourceDialog() = default;
 
 QStringList CSelectDataSourceDialog::DataSources(SQLUSMALLINT firstDirection)
 {
-    QStringList names;
-    SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
-        return names;
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), SQL_IS_INTEGER);
-    SQLUSMALLINT direction = firstDirection;
-    for (;;) {
-        SQLCHAR name[SQL_MAX_DSN_LENGTH * 8 + 1] = {};
-        SQLCHAR description[256] = {};
-        SQLSMALLINT nameLength = 0;
-        SQLSMALLINT descriptionLength = 0;
-        const SQLRETURN rc = SQLDataSources(env, direction, name, sizeof name, &nameLength, description,
-                                            sizeof description, &descriptionLength);
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        names += QString::fromUtf8(reinterpret_cast<const char*>(name));
-        direction = SQL_FETCH_NEXT;
-    }
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return names;
+    return CDataSourceStore::DataSources(firstDirection == SQL_FETCH_FIRST_SYSTEM ? CDataSourceStore::Scope::System
+                                                                                  : CDataSourceStore::Scope::User);
 }
 
 QListWidget* CSelectDataSourceDialog::List(int id) const
@@ -56,6 +52,8 @@ BOOL CSelectDataSourceDialog::OnInitDialog()
         connect(list, &QListWidget::itemSelectionChanged, this, [this, list] { OnSelectionChanged(list); });
         connect(list, &QListWidget::itemActivated, this, [this] { OnOK(); });
     }
+    if (auto* outcome = qobject_cast<QLabel*>(GetDlgItem(IDC_OUTCOME)))
+        outcome->setWordWrap(true);
     FillLists(m_strDataSource);
     return TRUE;
 }
@@ -85,7 +83,7 @@ void CSelectDataSourceDialog::FillLists(const QString& select)
             break;
         }
     }
-    UpdateOk();
+    UpdateButtons();
 }
 
 void CSelectDataSourceDialog::OnSelectionChanged(QListWidget* list)
@@ -98,35 +96,121 @@ void CSelectDataSourceDialog::OnSelectionChanged(QListWidget* list)
             other->clearSelection();
         }
     }
-    UpdateOk();
+    UpdateButtons();
 }
 
-void CSelectDataSourceDialog::UpdateOk()
-{
-    bool any = false;
-    for (int id : {IDC_USER_SOURCES, IDC_SYSTEM_SOURCES}) {
-        if (QListWidget* list = List(id))
-            any = any || !list->selectedItems().isEmpty();
-    }
-    if (QWidget* ok = GetDlgItem(IDOK))
-        ok->setEnabled(any);
-}
-
-void CSelectDataSourceDialog::OnOK()
+bool CSelectDataSourceDialog::Selected(QString* name, CDataSourceStore::Scope* scope) const
 {
     for (int id : {IDC_USER_SOURCES, IDC_SYSTEM_SOURCES}) {
         QListWidget* list = List(id);
         if (list == nullptr || list->selectedItems().isEmpty())
             continue;
-        m_strDataSource = list->selectedItems().first()->text();
-        EndDialog(IDOK);
-        return;
+        *name = list->selectedItems().first()->text();
+        *scope = id == IDC_USER_SOURCES ? CDataSourceStore::Scope::User : CDataSourceStore::Scope::System;
+        return true;
     }
+    return false;
+}
+
+void CSelectDataSourceDialog::UpdateButtons()
+{
+    QString name;
+    CDataSourceStore::Scope scope = CDataSourceStore::Scope::User;
+    const bool any = Selected(&name, &scope);
+    for (int id : {int(IDOK), IDC_CONFIGURE, IDC_REMOVE}) {
+        if (QWidget* button = GetDlgItem(id))
+            button->setEnabled(any);
+    }
+    if (QWidget* test = GetDlgItem(IDC_TEST))
+        test->setEnabled(any && !m_test.IsRunning());
+}
+
+void CSelectDataSourceDialog::ShowOutcome(const QString& text)
+{
+    SetDlgItemText(IDC_OUTCOME, text);
+}
+
+void CSelectDataSourceDialog::OnOK()
+{
+    QString name;
+    CDataSourceStore::Scope scope = CDataSourceStore::Scope::User;
+    if (!Selected(&name, &scope))
+        return;
+    m_test.Stop();
+    m_strDataSource = name;
+    EndDialog(IDOK);
+}
+
+void CSelectDataSourceDialog::OnCancel()
+{
+    m_test.Stop();
+    CDialog::OnCancel();
 }
 
 void CSelectDataSourceDialog::OnNew()
 {
-    CNewDataSourceDialog dialog(this);
-    if (dialog.DoModal() == IDOK)
-        FillLists(dialog.m_strName);
+    CDataSourceFormDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The data source just made is the one chosen.
+    FillLists(dialog.m_strName);
+    m_test.Stop();
+    m_strDataSource = dialog.m_strName;
+    EndDialog(IDOK);
+}
+
+void CSelectDataSourceDialog::OnConfigure()
+{
+    QString name;
+    CDataSourceStore::Scope scope = CDataSourceStore::Scope::User;
+    if (!Selected(&name, &scope))
+        return;
+    CDataSourceFormDialog dialog(this);
+    dialog.SetDataSource(scope, name);
+    if (dialog.DoModal() == IDOK) {
+        ShowOutcome(QString());
+        FillLists(name);
+    }
+}
+
+void CSelectDataSourceDialog::OnRemove()
+{
+    QString name;
+    CDataSourceStore::Scope scope = CDataSourceStore::Scope::User;
+    if (!Selected(&name, &scope))
+        return;
+    if (scope == CDataSourceStore::Scope::System && !CDataSourceStore::IsWritable(scope)) {
+        MessageBox(CDataSourceStore::SystemRightsMessage(name), QString(), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (MessageBox(QStringLiteral("Remove the data source \"%1\"?").arg(name), QString(), MB_YESNO | MB_ICONQUESTION)
+        != IDYES)
+        return;
+    const QString problem = CDataSourceStore::Remove(scope, name);
+    if (!problem.isEmpty())
+        MessageBox(problem, QString(), MB_OK | MB_ICONEXCLAMATION);
+    ShowOutcome(QString());
+    FillLists();
+}
+
+void CSelectDataSourceDialog::OnTest()
+{
+    QString name;
+    CDataSourceStore::Scope scope = CDataSourceStore::Scope::User;
+    if (!Selected(&name, &scope) || m_test.IsRunning())
+        return;
+    ShowOutcome(QStringLiteral("Connecting to %1...").arg(name));
+    // With the login this session already gave for it, so that Test says what connecting would.
+    QString connect = QStringLiteral("DSN=") + OdbcConnectString::QuoteValue(name);
+    QString user;
+    QString password;
+    if (CSessionCredentials::Find(name, &user, &password)) {
+        if (!user.isEmpty())
+            connect += QStringLiteral(";UID=") + OdbcConnectString::QuoteValue(user);
+        connect += QStringLiteral(";PWD=") + OdbcConnectString::QuoteValue(password);
+    }
+    m_test.Start(connect, password);
+    connect.fill(u'\0');
+    password.fill(u'\0');
+    UpdateButtons();
 }

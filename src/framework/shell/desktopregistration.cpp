@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -232,8 +233,9 @@ bool WriteFile(const QByteArray& target, const QByteArray& bytes, QString* why)
     return true;
 }
 
-bool WriteFromResource(const QString& resource, const QByteArray& target, const QByteArray& program,
-                       QString (*quote)(const QByteArray&), QString* why)
+namespace {
+
+bool ReadResource(const QString& resource, QByteArray* text, QString* why)
 {
     QFile source(resource);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -241,18 +243,85 @@ bool WriteFromResource(const QString& resource, const QByteArray& target, const 
             *why = QStringLiteral("%1: %2").arg(resource, source.errorString());
         return false;
     }
-    QByteArray text = source.readAll();
-    if (quote != nullptr) {
-        const QByteArray exec = "Exec=" + quote(program).toUtf8();
-        QList<QByteArray> lines = text.split('\n');
-        for (QByteArray& line : lines) {
-            if (line.startsWith(kExecPrefix)
-                && (line.size() == int(sizeof kExecPrefix) - 1 || line.at(int(sizeof kExecPrefix) - 1) == ' '))
-                line.replace(0, int(sizeof kExecPrefix) - 1, exec);
-        }
-        text = lines.join('\n');
+    *text = source.readAll();
+    return true;
+}
+
+QByteArray WithExec(const QByteArray& text, const QByteArray& program, QString (*quote)(const QByteArray&))
+{
+    if (quote == nullptr)
+        return text;
+    const QByteArray exec = "Exec=" + quote(program).toUtf8();
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.startsWith(kExecPrefix)
+            && (line.size() == int(sizeof kExecPrefix) - 1 || line.at(int(sizeof kExecPrefix) - 1) == ' '))
+            line.replace(0, int(sizeof kExecPrefix) - 1, exec);
     }
-    return WriteFile(target, text, why);
+    return lines.join('\n');
+}
+
+// The copy the desktop reads of the file at `relative` in the system's data folders
+// ($XDG_DATA_DIRS): the first folder's that has one. Empty when none has.
+QByteArray SystemCopy(const QByteArray& relative)
+{
+    QByteArray folders = qgetenv("XDG_DATA_DIRS");
+    if (folders.isEmpty())
+        folders = "/usr/local/share:/usr/share";
+    for (const QByteArray& folder : folders.split(':')) {
+        if (!folder.startsWith('/'))
+            continue;
+        QFile file(QFile::decodeName(folder + '/' + relative));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return QByteArray();
+}
+
+// Whether the system's copy of a file that starts the program starts this one: written for its
+// path, or, in a desktop entry (which the desktop looks up on PATH, as the bus does not), naming the
+// program as the resource does while PATH finds this very program by that name.
+bool SystemCopyStarts(const QByteArray& relative, const QByteArray& resourceText, const QByteArray& program,
+                      QString (*quote)(const QByteArray&))
+{
+    const QByteArray installed = SystemCopy(relative);
+    if (installed.isEmpty())
+        return false;
+    if (installed == WithExec(resourceText, program, quote))
+        return true;
+    if (quote != &QuoteForDesktopEntry || installed != resourceText)
+        return false;
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("orrelin"));
+    return !found.isEmpty() && QFile::encodeName(QFileInfo(found).canonicalFilePath()) == program;
+}
+
+// An installation's own registration of this program: the system has the file as the program
+// would write it, and, for the files that name no program, its desktop entry starts this one.
+bool InstalledForProgram(const QByteArray& relative, const QByteArray& resourceText, const QByteArray& program,
+                         QString (*quote)(const QByteArray&))
+{
+    if (quote != nullptr)
+        return SystemCopyStarts(relative, resourceText, program, quote);
+    QByteArray entry;
+    return SystemCopy(relative) == resourceText
+           && ReadResource(QStringLiteral(":/desktop/orrelin.desktop"), &entry, nullptr)
+           && SystemCopyStarts("applications/orrelin.desktop", entry, program, &QuoteForDesktopEntry);
+}
+
+}  // namespace
+
+bool WriteFromResource(const QString& resource, const QByteArray& target, const QByteArray& program,
+                       QString (*quote)(const QByteArray&), QString* why)
+{
+    QByteArray text;
+    if (!ReadResource(resource, &text, why))
+        return false;
+    // An installed program is registered by its installation; a copy of the user's would only
+    // hide the system's from the desktop.
+    const QByteArray home = DataHome() + '/';
+    if (target.startsWith(home) && InstalledForProgram(target.mid(home.size()), text, program, quote))
+        return Remove(target) || Fail(why, target, errno);
+    return WriteFile(target, WithExec(text, program, quote), why);
 }
 
 bool Remove(const QByteArray& path)

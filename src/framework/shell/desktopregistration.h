@@ -39,7 +39,9 @@ QString QuoteForBusService(const QByteArray& program);
 // when it could not, with `why` saying so.
 bool WriteFile(const QByteArray& target, const QByteArray& bytes, QString* why);
 // The resource `resource` written to `target`, each "Exec=orrelin" replaced by the quoted
-// `program`.
+// `program`. When the system's data folders ($XDG_DATA_DIRS) already have the file under the
+// same name as this program would write it (an installation's, which starts this program), the
+// user's copy is removed instead, so as not to hide the system's.
 bool WriteFromResource(const QString& resource, const QByteArray& target, const QByteArray& program,
                        QString (*quote)(const QByteArray&), QString* why);
 // Removes the file (or link) at `path`; true when there is none left.
