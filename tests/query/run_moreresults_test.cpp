@@ -125,6 +125,9 @@ TEST_F(RunMoreResults, MariaDbProcedureWithTwoResults)
     Run(QStringLiteral("CREATE PROCEDURE pane_two_results() BEGIN SELECT 'x' AS a UNION ALL SELECT 'y'; "
                        "SELECT 2 AS b, 3 AS c; END"));
     ASSERT_EQ(Messages(), QString());
+    // A result first: the list's probe of the driver's rowsets is made on its own statement,
+    // which must not come while the call's results are still pending.
+    Run(QStringLiteral("SELECT 'warm' AS w"));
     Run(QStringLiteral("CALL pane_two_results()"));
     EXPECT_EQ(Headers(), QStringList({"a"}));
     EXPECT_EQ(Rows(), (QList<QStringList>{{"x"}, {"y"}}));
