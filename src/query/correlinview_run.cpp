@@ -534,16 +534,16 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         } else {
             pane.EndAffected(RowsAffected(stmt.Get()));
         }
-        m_staticRows->setText(IntToString(rows));
         if (!gate.Cancelled() && failedFetch == SQL_SUCCESS) {
-            // The first result stays as listed; the statement's further ones are read now
-            // and kept for View > Next Result.
+            // The first result stays as listed; the statement's further ones are read now,
+            // while the run may still be cancelled, and kept for View > Next Result.
             std::vector<ResultCopy> rest;
             inWorker([&] { rest = ResultWalker(stmt.Get(), gate).ReadRest(); });
             if (!rest.empty())
                 pane.SetResultCount(static_cast<int>(rest.size()) + 1);
             KeepResults(std::move(rest), pane.Text(), selection);
         }
+        m_staticRows->setText(IntToString(rows));
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
