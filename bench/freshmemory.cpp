@@ -51,7 +51,8 @@ int FreshMemoryMain(int argc, char** argv)
         std::fprintf(stderr, "orrelin_bench: the run for the memory reading failed\n");
         return 1;
     }
-    std::printf("resident %lld text %lld\n", after - before, TextBytes(host.View()->m_listResults));
+    const long long file = CacheFileResidentBytes();
+    std::printf("resident %lld text %lld file %lld\n", after - before, TextBytes(host.View()->m_listResults), file);
     std::fflush(stdout);
     return 0;
 }
@@ -68,9 +69,9 @@ FreshMemory MeasureFreshMemory(const QString& dsn, const QString& sql, int times
         if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             return {};
         const QList<QByteArray> words = child.readAllStandardOutput().simplified().split(' ');
-        if (words.size() != 4 || words[0] != "resident" || words[2] != "text")
+        if (words.size() != 6 || words[0] != "resident" || words[2] != "text" || words[4] != "file")
             return {};
-        readings.push_back(FreshMemory{words[1].toLongLong(), words[3].toLongLong()});
+        readings.push_back(FreshMemory{words[1].toLongLong(), words[3].toLongLong(), words[5].toLongLong()});
     }
     if (readings.empty())
         return {};

@@ -8,6 +8,7 @@
 struct FreshMemory {
     long long resident = -1;  // resident bytes after the run, less those before it
     long long text = 0;       // bytes of cell text the list holds
+    long long file = 0;       // of the resident bytes, those of the list's file in the cache folder
 };
 
 // Runs this program again as `orrelin_bench --memory DSN SQL`, `times` times; the median.
@@ -17,5 +18,5 @@ FreshMemory MeasureFreshMemory(const QString& dsn, const QString& sql, int times
 bool IsFreshMemoryRun(int argc, char** argv);
 
 // The child's side: connects to DSN, reads the resident size, runs SQL once, lets the window
-// paint it and reads the size again; prints "resident N text M". Returns the exit code.
+// paint it and reads the size again; prints "resident N text M file F". Returns the exit code.
 int FreshMemoryMain(int argc, char** argv);

@@ -2,6 +2,7 @@
 
 #include "framework/controls/listctrl.h"
 #include "framework/controls/listmodel.h"
+#include "framework/controls/rowarena.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,4 +29,22 @@ long long TextBytes(const CListCtrl* list)
         for (int c = 0; c < list->GetHeaderItemCount(); ++c)
             bytes += static_cast<long long>(model->CellShown(r, c, scratch).size());
     return bytes;
+}
+
+long long CacheFileResidentBytes()
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    const QByteArray folder = QFile::encodeName(CRowArena::Folder()) + '/';
+    if (folder.size() < 2 || !smaps.open(QIODevice::ReadOnly))
+        return 0;
+    long long kb = 0;
+    bool inFolder = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (!words.isEmpty() && words[0].contains('-') && !words[0].endsWith(':'))
+            inFolder = words.size() >= 6 && words[5].startsWith(folder);
+        else if (inFolder && words.value(0) == "Rss:")
+            kb += words.value(1).toLongLong();
+    }
+    return kb * 1024;
 }

@@ -7,3 +7,6 @@ long long ResidentBytes();
 
 // Bytes of cell text that `list` holds.
 long long TextBytes(const CListCtrl* list);
+
+// Resident bytes of this process's mappings of files in the list's cache folder.
+long long CacheFileResidentBytes();

@@ -1,16 +1,21 @@
 // orrelin_bench: how long a run takes to list a large result, against the bare ODBC loop
 // and isql on the same data source, how much memory the filled list holds, and how long
 // exporting the listed result as CSV takes against the run, and how long Find takes to go
-// through the whole list for a text that is not there; and the query box's SQL colouring.
+// through the whole list for a text that is not there; and the query box's SQL colouring;
+// first, how long the history's search takes over 10,000 entries ("orrelin_bench history"
+// measures only that).
 
 #include "barefetch.h"
 #include "benchdata.h"
 #include "benchhost.h"
 #include "cancelbench.h"
 #include "exactexport.h"
+#include "findbench.h"
 #include "freshmemory.h"
+#include "historybench.h"
 #include "highlightbench.h"
 #include "isqlrun.h"
+#include "largebench.h"
 #include "listmemory.h"
 #include "responsivebench.h"
 
@@ -46,28 +51,6 @@ struct Size {
     int64_t rows;
 };
 
-// Seconds of Find through every item of `list` in the text column, down from the top for
-// a text no cell holds: the median of a few searches.
-double FindSeconds(COrrelinDoc* doc, CListCtrl* list, CMessageRecorder& recorder)
-{
-    constexpr int kNoteColumn = 3;
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
-        list->SetSelectionMark(-1);
-        QElapsedTimer timer;
-        timer.start();
-        const int found = doc->FindInList(QStringLiteral("kx-q"), 0, kNoteColumn, FALSE, list);
-        times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e9);
-        if (found != -1 || recorder.boxes.size() != 1 || recorder.boxes.constFirst().text != "Search Text Was Not Found") {
-            std::fprintf(stderr, "orrelin_bench: Find did not go through the whole list\n");
-            std::exit(1);
-        }
-        recorder.Clear();
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 [[noreturn]] void Fail(const QString& what)
 {
     std::fprintf(stderr, "orrelin_bench: %s\n", qPrintable(what));
@@ -94,6 +77,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (highlightOnly)
         return HighlightBench() ? 0 : 1;
+
+    // The history's search, per key typed into the History dialog (limit 20 ms).
+    {
+        const HistoryBenchResult history = MeasureHistorySearch(folder.filePath(QStringLiteral("history/history.db")));
+        if (!history.error.isEmpty())
+            Fail(QStringLiteral("history: %1").arg(history.error));
+        std::printf("history search over 10,000 entries: %.2f ms, with the dialog's list %.2f ms\n",
+                    history.searchMs, history.dialogMs);
+        std::printf("history search/limit %.3f\nhistory dialog/limit %.3f\n", history.searchMs / 20.0,
+                    history.dialogMs / 20.0);
+        std::printf("history: a run kept in the full history in %.2f ms\n", history.addMs);
+        if (argc > 1 && QByteArray(argv[1]) == "history")
+            return 0;
+    }
 
     // "cancel" on the command line measures the cancel alone.
     const bool cancelOnly = argc > 1 && QByteArray(argv[1]) == "cancel";
@@ -152,7 +149,7 @@ int main(int argc, char** argv)
         if (isql < 0)
             Fail(error);
 
-        const double find = FindSeconds(host.Document(), view->m_listResults, recorder);
+        const double find = FindSeconds(host.Document(), view->m_listResults, recorder, 5);
 
         // Memory in a process of its own, from its first run.
         const FreshMemory fresh = MeasureFreshMemory(QString::fromLatin1(kDsn), sql, kMemoryReadings);
@@ -226,5 +223,17 @@ int main(int argc, char** argv)
         return 1;
     if (!RunCancelBenches(view, kDsn))
         return 1;
+    // A result larger than the list's memory, against the 1,000,000-row table (default sizes
+    // only; ORRELIN_BENCH_LARGE_ROWS=0 leaves it out).
+    const int64_t large = qEnvironmentVariableIsSet("ORRELIN_BENCH_LARGE_ROWS")
+                              ? qEnvironmentVariable("ORRELIN_BENCH_LARGE_ROWS").toLongLong()
+                              : int64_t(50000000);
+    if (argc == 1 && large > 0) {
+        if (!view->Connect(QString::fromLatin1(kDsn)))
+            Fail(QStringLiteral("the view cannot connect to %1 again").arg(QString::fromLatin1(kDsn)));
+        if (!LargeBench(host.Document(), view, recorder, QString::fromLatin1(kDsn), database,
+                        QString::fromLatin1(sizes.back().table), sizes.back().rows, large))
+            return 1;
+    }
     return HighlightBench() ? 0 : 1;
 }

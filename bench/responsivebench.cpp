@@ -29,51 +29,6 @@ namespace {
 
 constexpr int kRounds = 5;
 
-// The fastest way the driver delivers the rows: rowsets of 1000 into bound buffers of the
-// view's C types and sizes. Returns seconds, -1 on failure; `rows` gets the count.
-double FloorSeconds(const QString& dsn, const QString& sql, int64_t* rows)
-{
-    *rows = 0;
-    const BenchConnection connection(dsn);
-    double seconds = -1;
-    if (!connection.IsOpen())
-        return seconds;
-    SQLHSTMT stmt = connection.Statement();
-    QByteArray text = sql.toUtf8();
-    QElapsedTimer timer;
-    timer.start();
-    constexpr SQLULEN kRowset = 1000;
-    if (BenchConnection::Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
-        SQLSMALLINT columns = 0;
-        SQLNumResultCols(stmt, &columns);
-        std::vector<std::vector<char>> buffers(static_cast<size_t>(columns));
-        std::vector<std::vector<SQLLEN>> indicators(static_cast<size_t>(columns), std::vector<SQLLEN>(kRowset));
-        SQLULEN fetched = 0;
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
-        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
-        for (SQLSMALLINT k = 0; k < columns; ++k) {
-            SQLSMALLINT type = 0;
-            SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(k + 1), nullptr, 0, nullptr, &type, nullptr, nullptr,
-                           nullptr);
-            SQLSMALLINT cType = SQL_C_CHAR;
-            SQLLEN size = 150;
-            if (type == SQL_INTEGER || type == SQL_SMALLINT) {
-                cType = SQL_C_ULONG;
-                size = sizeof(SQLUINTEGER);
-            } else if (type == SQL_NUMERIC || type == SQL_DECIMAL || type == SQL_FLOAT || type == SQL_REAL) {
-                cType = SQL_C_DOUBLE;
-                size = sizeof(double);
-            }
-            buffers[k].resize(static_cast<size_t>(size) * kRowset);
-            SQLBindCol(stmt, static_cast<SQLUSMALLINT>(k + 1), cType, buffers[k].data(), size, indicators[k].data());
-        }
-        while (BenchConnection::Ok(SQLFetch(stmt)))
-            *rows += static_cast<int64_t>(fetched);
-        seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    }
-    return seconds;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -164,6 +119,55 @@ bool IsqlRowCount(const QString& dsn, const QString& sql, int64_t* rows)
 }
 
 }  // namespace
+
+double FloorSeconds(const QString& dsn, const QString& sql, int64_t* rows)
+{
+    *rows = 0;
+    const BenchConnection connection(dsn);
+    double seconds = -1;
+    if (!connection.IsOpen())
+        return seconds;
+    SQLHSTMT stmt = connection.Statement();
+    QByteArray text = sql.toUtf8();
+    QElapsedTimer timer;
+    timer.start();
+    constexpr SQLULEN kRowset = 1000;
+    if (BenchConnection::Ok(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS))) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        std::vector<std::vector<char>> buffers(static_cast<size_t>(columns));
+        std::vector<std::vector<SQLLEN>> indicators(static_cast<size_t>(columns), std::vector<SQLLEN>(kRowset));
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
+        SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        for (SQLSMALLINT k = 0; k < columns; ++k) {
+            SQLSMALLINT type = 0;
+            SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(k + 1), nullptr, 0, nullptr, &type, nullptr, nullptr,
+                           nullptr);
+            SQLSMALLINT cType = SQL_C_CHAR;
+            SQLLEN size = 150;
+            if (type == SQL_INTEGER || type == SQL_SMALLINT) {
+                cType = SQL_C_ULONG;
+                size = sizeof(SQLUINTEGER);
+            } else if (type == SQL_NUMERIC || type == SQL_DECIMAL || type == SQL_FLOAT || type == SQL_REAL) {
+                cType = SQL_C_DOUBLE;
+                size = sizeof(double);
+            }
+            buffers[k].resize(static_cast<size_t>(size) * kRowset);
+            SQLBindCol(stmt, static_cast<SQLUSMALLINT>(k + 1), cType, buffers[k].data(), size, indicators[k].data());
+        }
+        while (BenchConnection::Ok(SQLFetch(stmt)))
+            *rows += static_cast<int64_t>(fetched);
+        seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    }
+    return seconds;
+}
+
+double ViewRunSeconds(COrrelinView* view, const QString& sql, int64_t rows)
+{
+    const ViewRun run = RunView(view, sql, rows);
+    return run.ok ? run.seconds : -1;
+}
 
 bool ResponsiveBench(COrrelinView* view, const QString& source, const QString& dsn, const QString& sql, int64_t rows)
 {

@@ -6,6 +6,15 @@
 
 class COrrelinView;
 
+// The fastest way the driver delivers the rows: rowsets of 1000 into bound buffers of the
+// view's C types and sizes. Returns seconds, -1 on failure; `rows` gets the count.
+double FloorSeconds(const QString& dsn, const QString& sql, int64_t* rows);
+
+// One run of `sql` in the view as the user makes it, replacing the list's last result:
+// seconds from the press until the filled list (`rows` rows) is painted, -1 when the count
+// is wrong.
+double ViewRunSeconds(COrrelinView* view, const QString& sql, int64_t rows);
+
 // Runs `sql` (`rows` rows) at least five times each way, alternating: the bound block-fetch
 // loop (the floor), the view's run until the filled list is painted, and isql. Prints the
 // medians' ratios and, for the view's runs, the time to the first rows shown and the longest

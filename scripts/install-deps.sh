@@ -3,7 +3,7 @@
 #   scripts/install-deps.sh run     what `make run` needs (build and start the program)
 #   scripts/install-deps.sh test    what `make test` needs (adds googletest, PostgreSQL, MariaDB, Xvfb,
 #                                   valgrind)
-#   scripts/install-deps.sh bench   what `make bench` needs (adds the SQLite library's headers)
+#   scripts/install-deps.sh bench   what `make bench` needs (nothing beyond `run` today)
 #   scripts/install-deps.sh fuzz    what `make fuzz` needs (adds clang and libFuzzer's runtime)
 #   scripts/install-deps.sh deb     what `make deb` needs (adds the Debian packaging tools and checks)
 # Safe to run again: with everything present it only checks and returns.
@@ -14,6 +14,8 @@ build_packages=(
     qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     unixodbc unixodbc-dev odbcinst
     libsecret-1-dev
+    # The query history's database.
+    libsqlite3-dev
 )
 run_packages=(
     libsqliteodbc odbc-postgresql sqlite3
@@ -21,7 +23,6 @@ run_packages=(
     xdg-utils shared-mime-info desktop-file-utils
 )
 bench_packages=(
-    libsqlite3-dev
 )
 fuzz_packages=(
     # clang with libFuzzer and the sanitizers' runtimes.
@@ -35,7 +36,7 @@ deb_packages=(
     librsvg2-bin
 )
 test_packages=(
-    googletest libgtest-dev libsqlite3-dev
+    googletest libgtest-dev
     postgresql
     # The MariaDB server and client programs without the system service that mariadb-server
     # would set up and start: the tests run a server of their own (scripts/mariadb-server.sh).

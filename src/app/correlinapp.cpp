@@ -9,6 +9,7 @@
 #include "document/correlindoc.h"
 #include "framework/afxres.h"
 #include "framework/commandlineinfo.h"
+#include "framework/controls/rowarena.h"
 #include "framework/doctemplate.h"
 #include "framework/messageservice.h"
 #include "framework/shell/desktopregistration.h"
@@ -88,7 +89,9 @@ BOOL COrrelinApp::InitInstance()
         return FALSE;
     }
 
-    // 3. Nothing to initialise: the rich edit and the controls are Qt's.
+    // 3. Nothing to initialise: the rich edit and the controls are Qt's. A result list's
+    // files that a crashed run left in the cache folder go now.
+    CRowArena::SweepLeftovers();
 
     // 4.
     SetRegistryKey(QString::fromLatin1(kRegistryKey));

@@ -6,6 +6,7 @@ constexpr unsigned IDP_OLE_INIT_FAILED = 100;
 constexpr unsigned IDD_ABOUTBOX = 100;
 constexpr unsigned IDD_ORRELIN_FORM = 101;
 constexpr unsigned IDD_FIND = 140;
+constexpr unsigned IDD_HISTORY = 150;
 constexpr unsigned IDB_SPLASH = 133;
 
 constexpr unsigned ID_TABLES = 32771;          // also the "&Tables..." button
@@ -14,6 +15,8 @@ constexpr unsigned ID_COLUMNS = 32774;         // "&Columns..." button
 constexpr unsigned ID_VIEW_STATISTICS = 32775;
 constexpr unsigned ID_SWITCH_VIEWS = 32777;
 constexpr unsigned ID_EDIT_FIND = 32778;
+constexpr unsigned ID_EDIT_HISTORY = 32790;        // Edit > History...
+constexpr unsigned ID_FILE_SAVE_QUERY_AS = 32791;  // File > Save Query As...
 constexpr unsigned ID_VIEW_REFRESH_TABLES = 32810;
 // View > Catalog: the document's six catalog settings, in their declaration order.
 constexpr unsigned ID_CATALOG_SYSTEM_TABLES = 32811;

@@ -5,6 +5,7 @@
 #include "framework/archive.h"
 #include "framework/olelock.h"
 #include "framework/controls/richeditctrl.h"
+#include "document/sqltextfile.h"
 #include "framework/winapp.h"
 #include "query/correlinview.h"
 
@@ -130,6 +131,8 @@ BOOL COrrelinDoc::OnNewDocument()
             // Emptying the box raises its change notification; a new document is unmodified all the same.
             SetModifiedFlag(FALSE);
         }
+        m_strQueryFilePath.clear();
+        m_bQueryFileBom = false;
     });
     return result;
 }
@@ -137,7 +140,17 @@ BOOL COrrelinDoc::OnNewDocument()
 BOOL COrrelinDoc::OnOpenDocument(const QString& pathName)
 {
     BOOL result = FALSE;
-    Guarded(kUnhandledErrorDoc, [&] { result = CDocument::OnOpenDocument(pathName) ? TRUE : FALSE; });
+    Guarded(kUnhandledErrorDoc, [&] {
+        if (SqlTextFile::IsQueryFileName(pathName)) {
+            result = OpenQueryFile(pathName);
+            return;
+        }
+        result = CDocument::OnOpenDocument(pathName) ? TRUE : FALSE;
+        if (result) {
+            m_strQueryFilePath.clear();
+            m_bQueryFileBom = false;
+        }
+    });
     return result;
 }
 

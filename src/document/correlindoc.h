@@ -72,6 +72,13 @@ public:
     void SayColumnsListed(const char* tableName);
     // New, Open, Save, Save As, Print Setup, Print Query and Print Preview
     void OnUpdateFileCommands(CCmdUI* ui);
+    // File Open with the plain query files beside the documents
+    void OnFileOpen();                        // 57601
+    // The query text alone to a ".sql" file
+    void OnFileSaveQueryAs();                 // 32791
+    // The statements run before: one of them into the query box
+    void OnEditHistory();                     // 32790
+    void OnUpdateEditHistory(CCmdUI* ui);
     // Find in the list of the view that is showing
     void OnFind();                            // 32778
     void OnUpdateFind(CCmdUI* ui);
@@ -96,6 +103,10 @@ public:
     QString m_strPendingQuery;
     COrrelinView* m_pQueryView = nullptr;
     CTableView* m_pTableView = nullptr;
+    // The plain query file the query came from or was last saved to ("" when none), and
+    // whether it started with a byte order mark: Save Query As proposes it and keeps the mark.
+    QString m_strQueryFilePath;
+    bool m_bQueryFileBom = false;
 
 private:
     BOOL m_bLastLoadReported = FALSE;
@@ -118,4 +129,7 @@ private:
     // Puts loaded strings where they belong; a data source that could not be read
     // (damaged file) leaves the current one in place and the profile alone.
     void ApplyLoaded(const QString& query, const QString* dataSource);
+    // A ".sql" or ".txt" file opened: its text becomes the query of a new untitled document.
+    // A file that is not UTF-8 text is refused with a message, the document left as it was.
+    BOOL OpenQueryFile(const QString& pathName);
 };

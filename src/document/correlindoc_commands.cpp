@@ -42,6 +42,11 @@ void COrrelinDoc::MapCommands()
                     ID_FILE_SAVE_AS})
         MapUpdate(id, [this](CCmdUI* ui) { OnUpdateFileCommands(ui); });
     MapUpdate(ID_VIEW_QUERYVIEW, [this](CCmdUI* ui) { OnUpdateTables(ui); });
+    MapCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    MapCommand(ID_FILE_SAVE_QUERY_AS, [this] { OnFileSaveQueryAs(); });
+    MapUpdate(ID_FILE_SAVE_QUERY_AS, [this](CCmdUI* ui) { OnUpdateFileCommands(ui); });
+    MapCommand(ID_EDIT_HISTORY, [this] { OnEditHistory(); });
+    MapUpdate(ID_EDIT_HISTORY, [this](CCmdUI* ui) { OnUpdateEditHistory(ui); });
     MapCommand(ID_EDIT_FIND, [this] { OnFind(); });
     MapUpdate(ID_EDIT_FIND, [this](CCmdUI* ui) { OnUpdateFind(ui); });
     MapCommand(ID_FILE_SEND_MAIL, [this] { Guarded(kUnhandledErrorDoc, [this] { OnFileSendMail(); }); });

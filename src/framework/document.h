@@ -65,6 +65,9 @@ public:
     void OnUpdateFileSendMail(CCmdUI* ui);
 
 protected:
+    // For an open that makes a new untitled document of what it read, as a damaged file
+    // does: the file is not the document's, and Save asks for a name.
+    void SetReadWhole(BOOL readWhole) { m_bReadWhole = readWhole != FALSE; }
     // Tells the user why a save or an open failed; `defaultText` when the failure has no
     // message of its own (a user exception has told the user already).
     virtual void ReportSaveLoadException(const QString& pathName, const CException* e, BOOL saving,

@@ -188,11 +188,13 @@ void COrrelinView::OnInitialUpdate()
         }
 
         FillDataSourceList();
-        // At start the window shows first; the connection follows from the event loop, the
-        // window answering. Once it shows (File New, File Open) the connection is made here.
+        // At start the window shows first; the connection to the remembered data source
+        // follows from the event loop, the window answering. Once it shows (File New, File
+        // Open), and at a start with no data source to name (the choice is asked for in a
+        // dialog of its own), the connection is made here.
         const int update = ++m_nInitialUpdates;
         CFrameWnd* shown = GetParentFrame();
-        if (shown != nullptr && !shown->isVisible()) {
+        if (shown != nullptr && !shown->isVisible() && !m_strDataSource.isEmpty()) {
             m_bConnectPending = true;
             EnableControls(FALSE);
             QTimer::singleShot(0, this, [this, update] {

@@ -75,10 +75,12 @@ QString DiagnosticText(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT rec
     return text;
 }
 
-// Every diagnostic record of the handle, each as the Messages pane shows it.
-QString DiagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
+using Diagnostics = QList<CConnectAttempt::Diagnostic>;
+
+// Every diagnostic record of the handle, each text whole.
+Diagnostics ReadRecords(SQLSMALLINT handleType, SQLHANDLE handle)
 {
-    QString text;
+    Diagnostics records;
     for (SQLSMALLINT record = 1; record > 0; ++record) {
         SQLCHAR state[kStateSize] = {};
         SQLINTEGER native = 0;
@@ -88,22 +90,22 @@ QString DiagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
                                             &textLength);
         if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO)
             break;
-        // One pass over the pattern, so that a '%' in a driver's text stays as it is.
-        text += QStringLiteral("Message: %1\nSQLSTATE: %2\nNativeError: %3\nDescription: %4\n\n")
-                    .arg(QString::number(record),
-                         OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize),
-                         QString::number(native),
-                         DiagnosticText(handleType, handle, record, message, got, textLength));
+        CConnectAttempt::Diagnostic d;
+        d.state = OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize);
+        d.native = static_cast<int>(native);
+        d.text = DiagnosticText(handleType, handle, record, message, got, textLength);
+        records.append(d);
     }
-    return text;
+    return records;
 }
 
-// The records of a connection attempt as the Messages pane shows them.
-QString AttemptRecords(const QList<CConnectAttempt::Diagnostic>& records)
+// The records as the Messages pane shows them.
+QString FormatRecords(const Diagnostics& records)
 {
     QString text;
     int record = 0;
     for (const CConnectAttempt::Diagnostic& d : records) {
+        // One pass over the pattern, so that a '%' in a driver's text stays as it is.
         text += QStringLiteral("Message: %1\nSQLSTATE: %2\nNativeError: %3\nDescription: %4\n\n")
                     .arg(QString::number(++record), d.state, QString::number(d.native), d.text);
     }
@@ -112,23 +114,13 @@ QString AttemptRecords(const QList<CConnectAttempt::Diagnostic>& records)
 
 // Whether the records of a failed call say the connection is gone: the states of a broken
 // link and of a closed connection, or a driver's own words for them.
-bool SaysConnectionLost(SQLSMALLINT handleType, SQLHANDLE handle)
+bool SaysConnectionLost(const Diagnostics& records)
 {
-    for (SQLSMALLINT record = 1; record > 0; ++record) {
-        SQLCHAR state[kStateSize] = {};
-        SQLINTEGER native = 0;
-        SQLCHAR message[kMessageSize] = {};
-        SQLSMALLINT textLength = 0;
-        const SQLRETURN got = SQLGetDiagRec(handleType, handle, record, state, &native, message, kMessageSize,
-                                            &textLength);
-        if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO)
-            return false;
-        const QString sqlState = OdbcText::FromBuffer(reinterpret_cast<const char*>(state), kStateSize);
-        const QString text = OdbcText::FromBuffer(reinterpret_cast<const char*>(message), kMessageSize);
-        if (sqlState == u"08S01" || sqlState == u"08003"
-            || text.contains(QStringLiteral("connection lost"), Qt::CaseInsensitive)
-            || text.contains(QStringLiteral("The connection is down"), Qt::CaseInsensitive)
-            || text.contains(QStringLiteral("server closed the connection"), Qt::CaseInsensitive))
+    for (const CConnectAttempt::Diagnostic& d : records) {
+        if (d.state == u"08S01" || d.state == u"08003"
+            || d.text.contains(QStringLiteral("connection lost"), Qt::CaseInsensitive)
+            || d.text.contains(QStringLiteral("The connection is down"), Qt::CaseInsensitive)
+            || d.text.contains(QStringLiteral("server closed the connection"), Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -239,7 +231,7 @@ BOOL COrrelinView::Connect(const QString& name)
                     break;
                 }
                 // The records say why; they never hold the password.
-                why = AttemptRecords(result.diagnostics);
+                why = FormatRecords(result.diagnostics);
                 if (!result.credentialsRefused)
                     break;
                 const CConnectPrompts::Login login = prompts.AskLogin(result.credentialsText);
@@ -329,12 +321,13 @@ void COrrelinView::ShowDiagnostics(SQLRETURN rc, const QString& context, SQLSMAL
         if (!IsOdbcFailure(rc))
             return;
 
-        const QString text = context + DiagnosticRecords(handleType, handle);
+        const Diagnostics records = ReadRecords(handleType, handle);
+        const QString text = context + FormatRecords(records);
         // A run that lost the connection before it listed a row can simply be made again; one
         // that broke off in the middle keeps what it listed, and the next run offers it.
         const bool nothingListed = m_listResults == nullptr || m_listResults->GetItemCount() == 0;
         if ((handleType == SQL_HANDLE_STMT || handleType == SQL_HANDLE_DBC) && nothingListed)
-            m_bConnectionLost = m_bConnectionLost || SaysConnectionLost(handleType, handle);
+            m_bConnectionLost = m_bConnectionLost || SaysConnectionLost(records);
         if (m_editMessages != nullptr)
             m_editMessages->SetWindowText(text);
         MessageBeep(MB_ICONQUESTION);

@@ -10,6 +10,7 @@
 #include "framework/messageservice.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/waitcursor.h"
+#include "history/historyrun.h"
 #include "query/cancelgate.h"
 #include "query/cellreader.h"
 #include "query/celltext.h"
@@ -115,6 +116,16 @@ public:
 private:
     CListModel* m_pList;
 };
+
+// The list's store would leave the cache folder with less room than the profile allows.
+QString StoreFullText(int rows, uint64_t minFree)
+{
+    return QStringLiteral("Stopped fetching: the cache folder %1 would have less than %2 MB free. "
+                          "The list holds the first %3 rows.")
+        .arg(CRowArena::Folder())
+        .arg(minFree >> 20)
+        .arg(rows);
+}
 
 QString CancelledText(int rows)
 {
@@ -249,6 +260,7 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         // and the run to make no driver call on the statement after it; the rows read so
         // far stay.
         CancelGate gate;
+        CHistoryRun history(statement, m_strDataSource, [&gate] { return gate.Cancelled(); });
         RunLock lock(GetParentFrame(),
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
@@ -350,6 +362,7 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
             pane.EndAffected(RowsAffected(stmt.Get()));
+            history.Finished(stmt.Get(), 0, 0, false, cancelled);
             RefreshTablesAfter(toExecute);  // the SQLite driver ends a DDL statement after a comment so
             return;
         }
@@ -434,6 +447,7 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         // The driver has said there are no more rows: the list is the whole result, even
         // when a cancel came while it was saying so.
         bool reachedEnd = false;
+        bool storeFull = false;
         if (columns > 0) {
             CListModel& list = *m_listResults->Model();
             SharedAppend append(list);
@@ -507,10 +521,14 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             };
             inWorker(
                 [&] {
-                    if (bound)
-                        rowsets();
-                    else
-                        perCell();
+                    try {
+                        if (bound)
+                            rowsets();
+                        else
+                            perCell();
+                    } catch (const CListModel::StoreFull&) {
+                        storeFull = true;  // the row being read is left out
+                    }
                 },
                 [&] {
                     list.Flush();
@@ -518,7 +536,11 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
                 });
             append.End();
         }
-        if (gate.Cancelled() && !reachedEnd) {
+        if (storeFull) {
+            // The list holds part of the result only.
+            pane.EndFailed();
+            m_editMessages->SetWindowText(StoreFullText(rows, m_listResults->Model()->MinFreeBytes()));
+        } else if (gate.Cancelled() && !reachedEnd) {
             pane.EndCancelled();
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
@@ -534,7 +556,7 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         } else {
             pane.EndAffected(RowsAffected(stmt.Get()));
         }
-        if (!gate.Cancelled() && failedFetch == SQL_SUCCESS) {
+        if (!gate.Cancelled() && failedFetch == SQL_SUCCESS && !storeFull) {
             // The first result stays as listed; the statement's further ones are read now,
             // while the run may still be cancelled, and kept for View > Next Result.
             std::vector<ResultCopy> rest;
@@ -544,6 +566,7 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             KeepResults(std::move(rest), pane.Text(), selection);
         }
         m_staticRows->setText(IntToString(rows));
+        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, gate.Cancelled() && !reachedEnd);
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.

@@ -118,7 +118,7 @@ TEST_F(DesktopRegistrationTest, AnOrdinaryStartWritesItsFilesUnderTheDataFolder)
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"%1\" %f\n").arg(program))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"%1\" /p %f\n").arg(program))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"%1\" /pt %f\n").arg(program))) << entry.toStdString();
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-orrelin-document;\n"))) << entry.toStdString();
+    EXPECT_TRUE(entry.contains(QStringLiteral("\nMimeType=application/x-orrelin-document;application/sql;text/x-sql;\n"))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(QStringLiteral("\nActions=print;print-to;\n"))) << entry.toStdString();
 
     const QString package = ReadText(DataFile("mime/packages/orrelin.xml"));

@@ -42,11 +42,12 @@ struct Popup {
 
 const std::vector<Popup> kMenu = {
     {"&File", {{57600, "&New\tCtrl+N"}, {57601, "&Open...\tCtrl+O"}, {57603, "&Save\tCtrl+S"},
-               {57604, "Save &As..."}, {0, ""}, {57607, "&Print Query...\tCtrl+P"}, {57609, "Print Pre&view"},
+               {57604, "Save &As..."}, {32791, "Save &Query As..."}, {0, ""}, {57607, "&Print Query...\tCtrl+P"}, {57609, "Print Pre&view"},
                {57606, "P&rint Setup..."}, {0, ""}, {57616, "Recent File"}, {0, ""}, {57665, "E&xit"},
                {57612, "Mail"}}},
     {"&Edit", {{57643, "&Undo\tCtrl+Z"}, {0, ""}, {57635, "Cu&t\tCtrl+X"}, {57634, "&Copy\tCtrl+C"},
-               {57637, "&Paste\tCtrl+V"}, {0, ""}, {32778, "Find...\tCtrl+F"}}},
+               {57637, "&Paste\tCtrl+V"}, {0, ""}, {32778, "Find...\tCtrl+F"},
+               {32790, "&History...\tCtrl+H"}}},
     {"&View", {{59392, "&Toolbar"}, {59393, "&Status Bar"}, {32772, "&Query View..."},
                {32830, "Next Result\tCtrl+PgDown"}, {32831, "Previous Result\tCtrl+PgUp"}, {0, ""},
                {32810, "&Refresh Tables\tCtrl+R"}, {kSubmenu, "&Catalog"}}},
@@ -55,6 +56,7 @@ const std::vector<Popup> kMenu = {
 
 const std::vector<std::pair<UINT, QKeySequence>> kAccelerators = {
     {57634, QKeySequence(Qt::CTRL | Qt::Key_C)},        {32778, QKeySequence(Qt::CTRL | Qt::Key_F)},
+    {32790, QKeySequence(Qt::CTRL | Qt::Key_H)},
     {57600, QKeySequence(Qt::CTRL | Qt::Key_N)},        {57601, QKeySequence(Qt::CTRL | Qt::Key_O)},
     {57607, QKeySequence(Qt::CTRL | Qt::Key_P)},        {57603, QKeySequence(Qt::CTRL | Qt::Key_S)},
     {57637, QKeySequence(Qt::CTRL | Qt::Key_V)},        {57643, QKeySequence(Qt::ALT | Qt::Key_Backspace)},
@@ -183,7 +185,7 @@ TEST_F(MainFrameTest, TooltipAndPromptAreTheTwoHalvesOfTheString)
     EXPECT_EQ(m_frame->Action(32772)->statusTip(), QStringLiteral("Execute queries"));
 }
 
-TEST_F(MainFrameTest, EighteenAcceleratorBindings)
+TEST_F(MainFrameTest, NineteenAcceleratorBindings)
 {
     QHash<UINT, QList<QKeySequence>> expected;
     for (const auto& [id, key] : kAccelerators)
@@ -195,7 +197,7 @@ TEST_F(MainFrameTest, EighteenAcceleratorBindings)
         bindings += keys.size();
         EXPECT_TRUE(m_frame->actions().contains(m_frame->Action(it.key()))) << it.key();
     }
-    EXPECT_EQ(bindings, 18);
+    EXPECT_EQ(bindings, 19);
 }
 
 TEST_F(MainFrameTest, StatusBarPanesAndTheIdleText)

@@ -184,7 +184,7 @@ TEST_F(EditCommands, RichTextIsPastedAsPlainText)
 TEST_F(EditCommands, FileAndPrintCommandsOnlyWhileTheQueryViewShows)
 {
     const UINT ids[] = {ID_FILE_NEW,   ID_FILE_OPEN,          ID_FILE_SAVE,        ID_FILE_SAVE_AS,
-                        ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP};
+                        ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP, ID_FILE_SAVE_QUERY_AS};
     for (UINT id : ids)
         EXPECT_TRUE(IsEnabled(id)) << id;
     Trigger(ID_SWITCH_VIEWS);
@@ -202,7 +202,8 @@ TEST(EditCommandsWithoutViews, DoNothingAndStayOff)
 {
     CMessageRecorder recorder;
     COrrelinDoc doc;
-    for (UINT id : {ID_EDIT_UNDO, ID_EDIT_PASTE, ID_EDIT_FIND, ID_FILE_NEW, ID_FILE_PRINT}) {
+    for (UINT id : {ID_EDIT_UNDO, ID_EDIT_PASTE, ID_EDIT_FIND, ID_FILE_NEW, ID_FILE_PRINT, ID_EDIT_HISTORY,
+                    ID_FILE_SAVE_QUERY_AS}) {
         CCmdUI ui(id);
         EXPECT_TRUE(doc.OnCmdMsg(id, &ui)) << id;
         EXPECT_TRUE(ui.m_bEnableChanged && !ui.m_bEnabled) << id;
@@ -212,7 +213,8 @@ TEST(EditCommandsWithoutViews, DoNothingAndStayOff)
         EXPECT_TRUE(doc.OnCmdMsg(id, &ui)) << id;
         EXPECT_FALSE(ui.m_bEnableChanged) << id;
     }
-    for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_UNDO, ID_EDIT_PASTE, ID_EDIT_FIND})
+    for (UINT id : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_UNDO, ID_EDIT_PASTE, ID_EDIT_FIND, ID_EDIT_HISTORY,
+                    ID_FILE_SAVE_QUERY_AS})
         EXPECT_TRUE(doc.OnCmdMsg(id, nullptr)) << id;
     EXPECT_TRUE(recorder.boxes.isEmpty());
 }

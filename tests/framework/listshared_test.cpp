@@ -127,6 +127,52 @@ TEST(ListSharedAppend, TheRowIndexGrowsUnderTheReadersLockWhileRowsAreRead)
         ASSERT_EQ(model.CellUtf8(r, 0), CellOf(r, 0)) << "row " << r;
 }
 
+// Past its first megabytes the list lives in mapped chunks of a file in the cache folder,
+// which the writer lets go of as it finishes them while the model's thread reads rows old
+// and new: every row reads back exactly, during the append and after it.
+TEST(ListSharedAppend, RowsWrittenIntoTheCacheFileReadBackWhileTheWriterLetsGoOfItsChunks)
+{
+    constexpr int kManyRows = 400000;
+    CListCtrl list;
+    for (int c = 0; c < 2; ++c)
+        list.InsertColumn(c, QStringLiteral("C%1").arg(c), LVCFMT_LEFT, 40);
+    CListModel& model = *list.Model();
+
+    model.BeginSharedAppend();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int r = 0; r < kManyRows; ++r) {
+            model.BeginRow(2);
+            for (int c = 0; c < 2; ++c) {
+                const std::string text = CellOf(r, c) + std::string(40, 'p');
+                std::memcpy(model.CellSpace(text.size()), text.data(), text.size());
+                model.EndCell(text.size());
+            }
+            model.EndRow();
+        }
+        done.store(true);
+    });
+    int wrong = 0;
+    unsigned pick = 1;
+    while (!done.load()) {
+        model.Flush();
+        const int shown = model.rowCount();
+        if (shown > 0) {
+            pick = pick * 1103515245u + 12345u;
+            for (const int r : {shown - 1, static_cast<int>(pick % static_cast<unsigned>(shown))})
+                wrong += model.CellUtf8(r, 1) == CellOf(r, 1) + std::string(40, 'p') ? 0 : 1;
+        }
+    }
+    writer.join();
+    model.EndSharedAppend();
+
+    EXPECT_TRUE(model.Spilled());
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(model.rowCount(), kManyRows);
+    for (int r = 0; r < kManyRows; r += 331)
+        ASSERT_EQ(model.CellUtf8(r, 0), CellOf(r, 0) + std::string(40, 'p')) << "row " << r;
+}
+
 // A run takes the last result's rows out of the list at once and frees them on its worker:
 // the list is empty for its views straight away and fills again while the old storage is
 // being freed on the other thread.

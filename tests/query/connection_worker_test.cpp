@@ -69,19 +69,6 @@ protected:
                                     {QStringLiteral("Username"), QStringLiteral("orrelin")}});
     }
 
-    void ChooseDataSource(const QString& name)
-    {
-        CComboBox* combo = view->m_comboDataSources;
-        const int index = combo->findText(name, Qt::MatchExactly);
-        ASSERT_NE(index, -1) << name.toStdString();
-        combo->showPopup();
-        QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
-        const QRect entry = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
-        ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
-    }
-
     // Once the attempt shows its Cancel, waits for `wait` ticks of the timer, then gives up
     // the attempt by the button or by Esc. `seen` tells what the window was like meanwhile.
     struct Seen {

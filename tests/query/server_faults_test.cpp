@@ -71,20 +71,6 @@ protected:
         WhenInLoop(frame, std::move(condition), std::move(action));
     }
 
-    // Chooses `name` in the data-source list as a user does: opens the list and clicks the entry.
-    void ChooseDataSource(const QString& name)
-    {
-        CComboBox* combo = view->m_comboDataSources;
-        const int index = combo->findText(name, Qt::MatchExactly);
-        ASSERT_NE(index, -1) << name.toStdString();
-        combo->showPopup();
-        QAbstractItemView* list = combo->view();
-        ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
-        const QRect entry = list->visualRect(list->model()->index(index, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
-        ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
-    }
-
     QString TableCount() const { return view->m_staticTableCount->text(); }
 
     std::unique_ptr<PrivatePgServer> server;

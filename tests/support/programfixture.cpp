@@ -11,13 +11,16 @@
 #include "framework/controls/listctrl.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/doctemplate.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/waitcursor.h"
 #include "query/correlinview.h"
 #include "support/odbcfixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 namespace {
 
@@ -56,6 +59,8 @@ void ProgramFixture::TearDown()
     CSplashWindow::EnableSplash(FALSE);
     while (AfxWaitCursorDepth() > 0)
         AfxEndWaitCursor();
+    // The passwords a test typed serve that test only.
+    CSessionCredentials::ForgetAll();
 }
 
 void ProgramFixture::Start(const QString& dataSource, bool waitForConnect)
@@ -132,6 +137,19 @@ void ProgramFixture::Click(int id)
     ASSERT_NE(button, nullptr) << id;
     ASSERT_TRUE(button->isEnabled()) << id;
     button->click();
+}
+
+void ProgramFixture::ChooseDataSource(const QString& name)
+{
+    CComboBox* combo = view->m_comboDataSources;
+    const int index = combo->findText(name, Qt::MatchExactly);
+    ASSERT_NE(index, -1) << name.toStdString();
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    const QRect entry = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry.center());
+    ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
 }
 
 void ProgramFixture::ChooseTable(const QString& name)

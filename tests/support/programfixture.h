@@ -51,6 +51,9 @@ protected:
     void Trigger(UINT id);
     // Clicks the form's button `id` (which must be enabled).
     void Click(int id);
+    // Chooses `name` in the data-source list as a user does: opens the list and clicks the
+    // entry; returns when the connection it makes is over.
+    void ChooseDataSource(const QString& name);
     // Picks `name` in the Tables list.
     void ChooseTable(const QString& name);
 

@@ -8,6 +8,7 @@
 #include "framework/framewnd.h"
 #include "framework/controls/richeditctrl.h"
 #include "framework/view.h"
+#include "framework/db/sessioncredentials.h"
 #include "framework/waitcursor.h"
 #include "framework/winapp.h"
 #include "query/correlinview.h"
@@ -46,6 +47,8 @@ void ViewFixture::TearDown()
     app.reset();
     while (AfxWaitCursorDepth() > 0)
         AfxEndWaitCursor();
+    // The passwords a test typed serve that test only.
+    CSessionCredentials::ForgetAll();
 }
 
 void ViewFixture::CreateView()
@@ -137,6 +140,17 @@ bool IsLibraryLoaded(const QString& path)
         return false;
     const QByteArray wanted = QFileInfo(path).absoluteFilePath().toUtf8();
     return maps.readAll().contains(wanted);
+}
+
+int OpenDescriptorsInto(const QString& folder)
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(folder + u'/'))
+            ++count;
+    }
+    return count;
 }
 
 int OpenDescriptorCount(const QString& path)

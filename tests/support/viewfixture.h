@@ -58,3 +58,5 @@ inline constexpr char kNotConnectedText[] = "YOU ARE NOT CURRENTLY CONNECTED TO 
 bool IsLibraryLoaded(const QString& path);
 // How many of the process's file descriptors are open on `path`.
 int OpenDescriptorCount(const QString& path);
+// How many are open on files in `folder` (unlinked ones and those without a name included).
+int OpenDescriptorsInto(const QString& folder);

@@ -2,8 +2,6 @@
 
 #include "framework/controls/listctrl.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -95,15 +93,9 @@ uint32_t EndOf(const char* p, uint8_t form, int slot)
     return e;
 }
 
-char* MapBytes(size_t size)
-{
-    // Fresh anonymous pages: only the bytes written become resident, and freeing gives
-    // them straight back to the system.
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED)
-        throw std::bad_alloc();
-    return static_cast<char*>(p);
-}
+// Cells read between two lettings-go of the spilled pages a reader brought back: Find or
+// Export through a long list keeps only the last few megabytes resident.
+constexpr unsigned kReadsPerTrim = 1u << 18;
 
 Qt::Alignment AlignmentOf(int format)
 {
@@ -121,10 +113,7 @@ Qt::Alignment AlignmentOf(int format)
 
 CListModel::CListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-CListModel::~CListModel()
-{
-    FreeChunks();
-}
+CListModel::~CListModel() = default;
 
 int CListModel::rowCount(const QModelIndex& parent) const
 {
@@ -239,16 +228,17 @@ int CListModel::InsertRow(int index)
     if (IsAppending() && index >= m_nAnnounced) {
         // Among the rows not yet announced: the views learn of it later.
         CommitStaged();
-        if (index == total)
-            m_rows.push_back(kEmptyRow);
-        else
-            m_rows.insert(m_rows.begin() + index, kEmptyRow);
+        if (m_rows.Full())
+            GrowRows();
+        m_rows.Insert(static_cast<size_t>(index), kEmptyRow);
         return index;
     }
     Flush();
     CommitStaged();
+    if (m_rows.Full())
+        GrowRows();
     beginInsertRows(QModelIndex(), index, index);
-    m_rows.insert(m_rows.begin() + index, kEmptyRow);
+    m_rows.Insert(static_cast<size_t>(index), kEmptyRow);
     ++m_nAnnounced;
     endInsertRows();
     return index;
@@ -264,7 +254,7 @@ bool CListModel::RemoveRow(int index)
         beginRemoveRows(QModelIndex(), index, index);
     if (m_rows[index] != kEmptyRow)
         m_nWaste += RecordSize(m_rows[index]);
-    m_rows.erase(m_rows.begin() + index);
+    m_rows.Erase(static_cast<size_t>(index));
     if (announced) {
         --m_nAnnounced;
         endRemoveRows();
@@ -283,8 +273,10 @@ CListModel::Storage CListModel::TakeRows()
 {
     Storage taken;
     beginResetModel();
-    taken.m_rows.swap(m_rows);
+    taken.m_rows.Swap(m_rows);
     taken.m_chunks.swap(m_chunks);
+    taken.m_arena.Swap(m_arena);
+    m_arena.SetMinFreeBytes(taken.m_arena.MinFreeBytes());
     m_nFill = SIZE_MAX;
     m_stagedText = std::string();
     m_stagedEnds = std::vector<uint32_t>();
@@ -298,17 +290,18 @@ CListModel::Storage CListModel::TakeRows()
 }
 
 CListModel::Storage::Storage(Storage&& other) noexcept
-    : m_rows(std::move(other.m_rows)), m_chunks(std::move(other.m_chunks))
 {
-    other.m_rows.clear();
-    other.m_chunks.clear();
+    m_arena.Swap(other.m_arena);
+    m_rows.Swap(other.m_rows);
+    m_chunks.swap(other.m_chunks);
 }
 
 CListModel::Storage& CListModel::Storage::operator=(Storage&& other) noexcept
 {
     if (this != &other) {
         Free();
-        m_rows.swap(other.m_rows);
+        m_arena.Swap(other.m_arena);
+        m_rows.Swap(other.m_rows);
         m_chunks.swap(other.m_chunks);
     }
     return *this;
@@ -316,10 +309,9 @@ CListModel::Storage& CListModel::Storage::operator=(Storage&& other) noexcept
 
 void CListModel::Storage::Free()
 {
-    for (Chunk& c : m_chunks)
-        munmap(c.data, c.size);
+    m_rows.Clear();
     std::vector<Chunk>().swap(m_chunks);
-    std::vector<uint64_t>().swap(m_rows);
+    m_arena.Free();
 }
 
 bool CListModel::SetCell(int row, int column, std::string_view utf8)
@@ -348,6 +340,7 @@ std::string_view CListModel::CellUtf8(int row, int column) const
     const auto lock = SharedLock();
     if (row < 0 || row >= RowCountAll() || column < 0 || column >= m_columns.size())
         return {};
+    NoteRead();
     return Slot(row, m_columns[column].slot);
 }
 
@@ -363,6 +356,15 @@ QString CListModel::CellText(int row, int column) const
     char scratch[CCellCodec::kScratchSize];
     const std::string_view bytes = CellShown(row, column, scratch);
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+void CListModel::NoteRead() const
+{
+    // While a worker writes, it lets go of what it has written; readers bring back little.
+    if (!m_bShared && ++m_nReads >= kReadsPerTrim) {
+        m_nReads = 0;
+        m_arena.Trim();
+    }
 }
 
 CCellCodec::Value CListModel::CellValue(int row, int column, char* scratch) const
@@ -405,6 +407,7 @@ void CListModel::BeginSharedAppend()
     BeginAppend();
     CommitStaged();
     PublishRows();
+    m_arena.SetMinFreeBytes(CRowArena::MinFreeBytesFromProfile());
     m_bShared = true;
 }
 
@@ -418,14 +421,20 @@ void CListModel::EndSharedAppend()
 
 void CListModel::AddChunk(size_t size, size_t used)
 {
-    char* data = MapBytes(size);
+    // Should the list not grow, the mapping stays with the arena until it is freed.
+    char* data = m_arena.Map(size, true);
     const auto lock = SharedLock();
-    try {
-        m_chunks.push_back(Chunk{data, size, used});
-    } catch (...) {
-        munmap(data, size);
-        throw;
-    }
+    m_chunks.push_back(Chunk{data, size, used});
+}
+
+// A new chunk for small records; the one before is finished and may leave memory.
+void CListModel::NewFillChunk(size_t size)
+{
+    const size_t last = m_nFill;
+    AddChunk(size, 0);
+    m_nFill = m_chunks.size() - 1;
+    if (last < m_nFill)
+        m_arena.Done(m_chunks[last].data, m_chunks[last].size);
 }
 
 void CListModel::DropOpenRow()
@@ -446,7 +455,7 @@ void CListModel::Flush()
 
 size_t CListModel::MemoryUsed() const
 {
-    size_t bytes = m_rows.capacity() * sizeof(uint64_t);
+    size_t bytes = m_rows.BytesUsed();
     for (const Chunk& c : m_chunks)
         bytes += c.used;
     bytes += m_stagedText.capacity() + (m_stagedEnds.capacity() + m_rowEnds.capacity()) * sizeof(uint32_t);
@@ -464,10 +473,8 @@ void CListModel::BeginRow(int cells)
         m_rowEnds.resize(static_cast<size_t>(cells));
     // Room for a narrow head, the usual form; EndRow moves the text if it needs another.
     const size_t head = 1 + static_cast<size_t>(cells);
-    if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < head) {
-        AddChunk(kChunkSize, 0);
-        m_nFill = m_chunks.size() - 1;
-    }
+    if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < head)
+        NewFillChunk(kChunkSize);
     // The record is only claimed (the chunk's `used` moved past it) by EndRow.
     Chunk& c = m_chunks[m_nFill];
     m_pRowStart = c.data + c.used;
@@ -488,10 +495,13 @@ char* CListModel::MoveRow(size_t bytes)
     if (needed > UINT32_MAX || m_chunks.size() >= UINT32_MAX)
         throw std::bad_alloc();
     const size_t size = std::max(kChunkSize, (needed + 4095) & ~size_t(4095));
+    const size_t last = m_nFill;
     AddChunk(size, 0);
     m_nFill = m_chunks.size() - 1;
     Chunk& c = m_chunks.back();
     std::memcpy(c.data, m_pRowStart, written);
+    if (last < m_nFill)
+        m_arena.Done(m_chunks[last].data, m_chunks[last].size);
     m_pRowText = c.data + (m_pRowText - m_pRowStart);
     m_pRowTail = c.data + written;
     m_pRowStart = c.data;
@@ -517,15 +527,22 @@ void CListModel::PlaceRowText(size_t head)
 // during a shared append, so only growing the index needs the lock.
 void CListModel::PushRow(uint64_t location)
 {
-    if (m_rows.size() == m_rows.capacity())
+    if (m_rows.Full())
         GrowRows();
-    m_rows.push_back(location);
+    m_rows.PushBack(location);
 }
 
+// Another page of the index; the one before is full and may leave memory.
 void CListModel::GrowRows()
 {
-    const auto lock = SharedLock();
-    m_rows.reserve(std::max<size_t>(64, m_rows.capacity() * 2));
+    auto* page = reinterpret_cast<uint64_t*>(m_arena.Map(CRowIndex::kPageBytes, false));
+    uint64_t* last = nullptr;
+    {
+        const auto lock = SharedLock();
+        last = m_rows.AddPage(page);
+    }
+    if (last != nullptr)
+        m_arena.Done(reinterpret_cast<const char*>(last), CRowIndex::kPageBytes);
 }
 
 int CListModel::EndRow()
@@ -741,10 +758,8 @@ char* CListModel::Allocate(size_t bytes, uint64_t& location)
         location = uint64_t(m_chunks.size() - 1) << 32;
         return m_chunks.back().data;
     }
-    if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < bytes) {
-        AddChunk(kChunkSize, 0);
-        m_nFill = m_chunks.size() - 1;
-    }
+    if (m_nFill >= m_chunks.size() || m_chunks[m_nFill].size - m_chunks[m_nFill].used < bytes)
+        NewFillChunk(kChunkSize);
     Chunk& c = m_chunks[m_nFill];
     location = (uint64_t(m_nFill) << 32) | c.used;
     char* p = c.data + c.used;
@@ -761,37 +776,36 @@ void CListModel::CompactIfWasteful()
         used += c.used;
     if (m_nWaste * 2 < used)
         return;
-    // Copy every live record into fresh chunks; on failure everything stays as it was.
-    std::vector<Chunk> old;
-    old.swap(m_chunks);
+    // Copy every live record into fresh chunks of a fresh arena; on failure everything
+    // stays as it was.
+    CRowArena old;
+    old.SetMinFreeBytes(m_arena.MinFreeBytes());
+    old.Swap(m_arena);
+    std::vector<Chunk> oldChunks;
+    oldChunks.swap(m_chunks);
     const size_t oldFill = m_nFill;
     m_nFill = SIZE_MAX;
-    std::vector<uint64_t> moved(m_rows);
+    CRowIndex moved;
     try {
-        for (uint64_t& r : moved) {
-            if (r == kStaged || r == kEmptyRow)
-                continue;
-            const char* from = old[r >> 32].data + (r & 0xFFFFFFFFu);
-            const size_t size = RecordSizeOf(from);
-            uint64_t location;
-            std::memcpy(Allocate(size, location), from, size);
-            r = location;
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            uint64_t r = m_rows[i];
+            if (r != kStaged && r != kEmptyRow) {
+                const char* from = oldChunks[r >> 32].data + (r & 0xFFFFFFFFu);
+                const size_t size = RecordSizeOf(from);
+                uint64_t location;
+                std::memcpy(Allocate(size, location), from, size);
+                r = location;
+            }
+            if (moved.Full())
+                moved.AddPage(reinterpret_cast<uint64_t*>(m_arena.Map(CRowIndex::kPageBytes, false)));
+            moved.PushBack(r);
         }
-    } catch (const std::bad_alloc&) {
-        FreeChunks();
-        m_chunks.swap(old);
+    } catch (const std::exception&) {
+        m_arena.Swap(old);  // `old` now holds the fresh one, freed with it
+        m_chunks.swap(oldChunks);
         m_nFill = oldFill;
         return;
     }
-    m_rows.swap(moved);
-    for (Chunk& c : old)
-        munmap(c.data, c.size);
+    m_rows.Swap(moved);  // the old index's pages go with the old arena
     m_nWaste = 0;
-}
-
-void CListModel::FreeChunks()
-{
-    Storage chunks;
-    chunks.m_chunks.swap(m_chunks);
-    m_nFill = SIZE_MAX;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/controls/cellcodec.h"
+#include "framework/controls/rowarena.h"
+#include "framework/controls/rowindex.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -18,6 +20,9 @@
 // than their text. The row being built (the last one inserted or edited) lives in a small
 // staging area until another row is touched; rows appended through BeginRow..EndRow are
 // written straight into the arena instead.
+//
+// The chunks and the row index come from a CRowArena: past a few megabytes they are pages
+// of a file in the cache folder, so a result larger than memory still fits.
 //
 // Rows added between BeginAppend and EndAppend are not announced one by one: rowCount()
 // stays at the announced number and EndAppend tells the view of all of them at once.
@@ -101,6 +106,14 @@ public:
     void BeginSharedAppend();
     void EndSharedAppend();
 
+    // Thrown by the row writer's calls when the cache folder has too little room left for
+    // another chunk (the profile's minimum); the rows before the open one stay.
+    using StoreFull = CRowArena::Full;
+    // Whether the rows have gone beyond memory into the cache folder.
+    bool Spilled() const { return m_arena.Spilled(); }
+    // The cache folder's free room the store leaves (read from the profile by BeginSharedAppend).
+    uint64_t MinFreeBytes() const { return m_arena.MinFreeBytes(); }
+
     // Bytes held for rows (arena chunks in use, staging, row index).
     size_t MemoryUsed() const;
 
@@ -124,6 +137,8 @@ private:
         return m_bShared ? std::unique_lock<std::mutex>(m_shareMutex) : std::unique_lock<std::mutex>();
     }
     void AddChunk(size_t size, size_t used);
+    void NewFillChunk(size_t size);
+    void NoteRead() const;
     std::string_view Slot(int row, int slot) const;
     std::string_view RecordSlot(uint64_t location, int slot) const;
     static std::string_view SlotOf(const char* record, int slot);
@@ -136,7 +151,6 @@ private:
     size_t RecordSize(uint64_t location) const;
     static size_t RecordSizeOf(const char* record);
     void CompactIfWasteful();
-    void FreeChunks();
     void RenumberSlotsIfEmpty();
     void UpdateSlotOrder();
     char* MoveRow(size_t bytes);
@@ -148,7 +162,8 @@ private:
 
     QList<Column> m_columns;
     int m_nSlots = 0;
-    std::vector<uint64_t> m_rows;           // per row: chunk << 32 | offset, or kStaged / kEmptyRow
+    CRowArena m_arena;                      // holds the chunks and the index's pages
+    CRowIndex m_rows;                       // per row: chunk << 32 | offset, or kStaged / kEmptyRow
     std::vector<Chunk> m_chunks;
     size_t m_nFill = SIZE_MAX;              // the chunk small records go to
     // The staged row: its cells' bytes back to back in slot order, and each slot's end.
@@ -171,6 +186,7 @@ private:
     bool m_bShared = false;
     std::atomic<int> m_nPublished{0};       // rows readers may see during a shared append
     mutable std::mutex m_shareMutex;
+    mutable unsigned m_nReads = 0;          // cells read since the spilled pages were last let go
 };
 
 // The rows' storage that TakeRows took out of a model; freed by Free or with the object,
@@ -188,6 +204,7 @@ public:
 
 private:
     friend class CListModel;
-    std::vector<uint64_t> m_rows;
+    CRowArena m_arena;
+    CRowIndex m_rows;
     std::vector<Chunk> m_chunks;
 };

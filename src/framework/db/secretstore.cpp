@@ -58,6 +58,8 @@ public:
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
             && (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
             return;
+        if (!Running())
+            return;
         GError* error = nullptr;
         m_pService = secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr,
                                               &error);
@@ -74,6 +76,34 @@ public:
     SecretService* get() const { return m_pService; }
 
 private:
+    // A store that runs already: one that the bus could start on demand is left alone, so
+    // that asking never starts a daemon of its own (with its own idea of the user's files).
+    static bool Running()
+    {
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (bus == nullptr) {
+            if (error != nullptr)
+                g_error_free(error);
+            return false;
+        }
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+            nullptr, &error);
+        bool owned = false;
+        if (reply != nullptr) {
+            gboolean value = FALSE;
+            g_variant_get(reply, "(b)", &value);
+            owned = value != FALSE;
+            g_variant_unref(reply);
+        }
+        if (error != nullptr)
+            g_error_free(error);
+        g_object_unref(bus);
+        return owned;
+    }
+
     SecretService* m_pService = nullptr;
 };
 

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Passwords the user asked to remember, kept by the desktop's secret store (the Secret
-// Service on the session bus, through libsecret) and nowhere else: one item per data source
+// Service running on the session bus, through libsecret; one the bus would only start on
+// demand counts as none, so that asking never starts a daemon) and nowhere else: one item per data source
 // in the default collection, labelled with the data source's name, its attributes the data
 // source and the user name. The store is only read while unlocked: a locked one is never
 // asked to unlock (which would prompt); it counts as holding nothing.
@@ -16,7 +17,7 @@ public:
 
     enum class Outcome { Done, Unavailable, Locked, Failed };
 
-    // A Secret Service answers on the session bus.
+    // A Secret Service runs and answers on the session bus.
     static bool IsAvailable();
     // Replaces what the store holds for `dataSource`.
     static Outcome Store(const QString& dataSource, const QString& user, const QString& password);
