@@ -556,6 +556,8 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
         } else {
             pane.EndAffected(RowsAffected(stmt.Get()));
         }
+        // Before the further results: the driver's count is the first result's.
+        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, gate.Cancelled() && !reachedEnd);
         if (!gate.Cancelled() && failedFetch == SQL_SUCCESS && !storeFull) {
             // The first result stays as listed; the statement's further ones are read now,
             // while the run may still be cancelled, and kept for View > Next Result.
@@ -566,7 +568,6 @@ void COrrelinView::RunQuery(const char* statement, bool selection)
             KeepResults(std::move(rest), pane.Text(), selection);
         }
         m_staticRows->setText(IntToString(rows));
-        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, gate.Cancelled() && !reachedEnd);
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.
