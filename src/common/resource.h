@@ -25,6 +25,9 @@ constexpr unsigned ID_CATALOG_SYNONYMS = 32813;
 constexpr unsigned ID_CATALOG_LENGTH = 32814;
 constexpr unsigned ID_CATALOG_PRECISION = 32815;
 constexpr unsigned ID_CATALOG_NULLABLE = 32816;
+// The further results of a statement.
+constexpr unsigned ID_VIEW_NEXT_RESULT = 32830;
+constexpr unsigned ID_VIEW_PREVIOUS_RESULT = 32831;
 
 // Controls of the query form (template 101).
 constexpr int IDC_RUN = 1002;

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QLabel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -379,6 +380,26 @@ void CFrameWnd::SetMessageText(const QString& text)
     if (bar == nullptr)
         return;
     bar->showMessage(text.isEmpty() ? m_strIdleText : text);
+}
+
+void CFrameWnd::SetStatementText(const QString& text)
+{
+    m_strStatementText = text;
+    QStatusBar* bar = GetStatusBar();
+    if (bar == nullptr)
+        return;
+    auto* pane = bar->findChild<QLabel*>(QStringLiteral("statementPane"), Qt::FindDirectChildrenOnly);
+    if (pane == nullptr) {
+        pane = new QLabel(bar);
+        pane->setObjectName(QStringLiteral("statementPane"));
+        pane->setAccessibleName(QStringLiteral("Statement"));
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Before the indicators, which were added first.
+        bar->insertPermanentWidget(0, pane);
+    }
+    pane->setText(text);
+    pane->setVisible(!text.isEmpty());
+    bar->setAccessibleDescription(text);
 }
 
 QString CFrameWnd::GetMessageText() const

@@ -79,6 +79,10 @@ public:
     void SetMessageText(const QString& text);
     QString GetMessageText() const;
     void SetIdleText(const QString& text) { m_strIdleText = text; }
+    // The statement pane, left of the indicators: what the last statement run did. It shows
+    // from its first text on; its text is also the status bar's accessible description.
+    void SetStatementText(const QString& text);
+    QString GetStatementText() const { return m_strStatementText; }
 
     // Toolbar and status bar commands 59392, 59393.
     void OnBarCheck(UINT id);
@@ -121,4 +125,5 @@ private:
     bool m_bBusy = false;
     bool m_bCloseWhenIdle = false;
     std::function<void()> m_cancelBusy;
+    QString m_strStatementText;
 };

@@ -90,6 +90,10 @@ COrrelinView::COrrelinView()
     MapCommand(IDC_CLEAR, [this] { OnClear(); });
     MapCommand(ID_COLUMNS, [this] { OnColumns(); });
     MapCommand(IDC_SPROCS, [this] { OnSprocs(); });
+    MapCommand(ID_VIEW_NEXT_RESULT, [this] { ShowResult(m_nResult + 1); });
+    MapCommand(ID_VIEW_PREVIOUS_RESULT, [this] { ShowResult(m_nResult - 1); });
+    MapUpdate(ID_VIEW_NEXT_RESULT, [this](CCmdUI* ui) { ui->Enable(m_nResult + 1 < GetResultCount()); });
+    MapUpdate(ID_VIEW_PREVIOUS_RESULT, [this](CCmdUI* ui) { ui->Enable(m_nResult > 0); });
     MapPrintCommands();
 
     SetFormGrowth(kFormGrowth);

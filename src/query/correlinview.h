@@ -4,6 +4,7 @@
 #include "framework/db/connectattempt.h"
 #include "framework/formview.h"
 #include "query/columninfo.h"
+#include "query/resultcopy.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -58,10 +59,18 @@ public:
 
     // running queries
     void OnRun();
-    void RunQuery(const char* statement);
+    // `selection`: the statement is the query box's selected text, which the run leaves
+    // as it is.
+    void RunQuery(const char* statement, bool selection = false);
     // RunQuery; when the run lost the connection, offers to reconnect and run it again.
-    void RunAndReconnect(const char* statement);
+    void RunAndReconnect(const char* statement, bool selection = false);
     static QString SqlTypeName(SQLSMALLINT type);
+
+    // The further results of the last run's statement: View > Next Result and Previous
+    // Result fill the list with them.
+    int GetResultCount() const { return static_cast<int>(m_results.size()); }
+    int GetResultIndex() const { return m_nResult; }
+    void ShowResult(int index);
 
     // the result list's context menu: copying rows, selecting all, exporting as CSV
     void FillResultsMenu(QMenu& menu);
@@ -140,6 +149,17 @@ private:
     bool ControlsBound() const;
     // The data-source list no longer holds the data sources the driver manager lists.
     bool ListIsStale() const;
+    // Keeps the last run's further results (the first is in the list) and says so.
+    void KeepResults(std::vector<ResultCopy> rest, const QString& firstPane, bool selection);
+
+    // [0] is the first result's place, a copy of the list once another is shown; empty
+    // when the statement had one result.
+    std::vector<ResultCopy> m_results;
+    int m_nResult = 0;
+    bool m_bFirstKept = false;
+    QString m_strFirstPane;
+    bool m_bSelectionRun = false;
+
     // One connection attempt on a worker while the window answers, with Cancel and Esc.
     // `henv`/`hdbc` (both or neither): handles the attempt takes and gives back, null when it
     // was cancelled; neither: the attempt's own, closed after.

@@ -277,10 +277,10 @@ SQLRETURN COrrelinView::ConnectOnWorker(SQLHENV& henv, SQLHDBC& hdbc, const QStr
     return result.rc;
 }
 
-void COrrelinView::RunAndReconnect(const char* statement)
+void COrrelinView::RunAndReconnect(const char* statement, bool selection)
 {
     m_bConnectionLost = false;
-    RunQuery(statement);
+    RunQuery(statement, selection);
     if (!std::exchange(m_bConnectionLost, false))
         return;
     const QString question = QStringLiteral("The connection to %1 was lost.\n\nReconnect and run the statement again?")
@@ -291,7 +291,7 @@ void COrrelinView::RunAndReconnect(const char* statement)
     // a connection that is lost again at once is reported as it is.
     ConnectAndLoadTables();
     if (m_bConnected)
-        RunQuery(statement);
+        RunQuery(statement, selection);
     m_bConnectionLost = false;
 }
 

@@ -16,10 +16,13 @@
 #include "query/celltext.h"
 #include "query/fetchprogress.h"
 #include "query/odbctext.h"
+#include "query/resultwalker.h"
 #include "query/rowsetreader.h"
 #include "query/runlock.h"
+#include "query/statementpane.h"
 #include "query/workdone.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -131,6 +134,15 @@ QString CancelledText(int rows)
 
 std::atomic<bool> g_bRowArrayFetch{true};
 
+// The driver's count of the rows a statement without a result changed; -1 when it has none.
+SQLLEN RowsAffected(SQLHSTMT statement)
+{
+    SQLLEN count = -1;
+    if (COrrelinView::IsOdbcFailure(SQLRowCount(statement, &count)))
+        return -1;
+    return count;
+}
+
 }  // namespace
 
 void SetRowArrayFetch(bool enabled)
@@ -208,7 +220,10 @@ QString COrrelinView::SqlTypeName(SQLSMALLINT type)
 void COrrelinView::OnRun()
 {
     Guarded(kUnhandledError, [this] {
-        const QString text = m_editQuery->GetWindowText();
+        // Selected text runs alone, exactly as held; without a selection, the whole text.
+        const QString selected = m_editQuery->GetSelText();
+        const bool selection = !selected.isEmpty();
+        const QString text = selection ? selected : m_editQuery->GetWindowText();
         if (text.isEmpty()) {
             AfxMessageBox(QStringLiteral("Must Have SOMETHING In The Query TextBox!"), MB_OK);
             m_editQuery->setFocus(Qt::OtherFocusReason);
@@ -216,13 +231,15 @@ void COrrelinView::OnRun()
         }
         // Not trimmed: blanks only are run, and the driver says what it makes of them.
         const std::unique_ptr<char[]> statement(DuplicateString(text));
-        RunAndReconnect(statement.get());
+        RunAndReconnect(statement.get(), selection);
     });
 }
 
-void COrrelinView::RunQuery(const char* statement)
+void COrrelinView::RunQuery(const char* statement, bool selection)
 {
     Guarded(kUnhandledError, [&] {
+        QElapsedTimer clock;
+        clock.start();
         // Both end before any report of an exception: the statement never outlives the run.
         StatementHandle stmt;
         RunWaitCursor wait(*this);
@@ -231,6 +248,9 @@ void COrrelinView::RunQuery(const char* statement)
         // The last result's rows are let go of on the worker below: a large list takes long
         // enough to free to hold the window.
         CListModel::Storage lastResult = m_listResults->Model()->TakeRows();
+        std::vector<ResultCopy> lastResults;
+        lastResults.swap(m_results);
+        KeepResults({}, QString(), false);
         m_listResults->DeleteAllItems();
         const int headerItems = m_listResults->GetHeaderItemCount();
         for (int i = 0; i < headerItems; ++i)
@@ -245,10 +265,12 @@ void COrrelinView::RunQuery(const char* statement)
                            std::vector<QWidget*>{m_comboDataSources, m_comboTables, m_btnTables, m_btnColumns, m_btnSprocs, m_btnClear,
                             m_btnReturnAll, m_editQuery, m_btnRun},
                            [&gate] { gate.Cancel(); });
+        StatementPane pane(GetParentFrame(), gate, clock, selection);
         // A call that may take long, made while the window answers.
         const auto inWorker = [&](const std::function<void()>& call, const std::function<void()>& tick = {}) {
             WorkDone::WaitFor(call, [&] {
                 gate.Repeat();
+                pane.Tick();
                 if (tick)
                     tick();
             });
@@ -260,12 +282,16 @@ void COrrelinView::RunQuery(const char* statement)
                 gate.Leave();
             }
         };
-        inWorker([&] { lastResult.Free(); });
+        inWorker([&] {
+            lastResult.Free();
+            lastResults.clear();
+        });
 
         SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_STMT, m_hdbc, stmt.Out());
         if (IsOdbcFailure(rc)) {
             stmt.Free();
             wait.End();
+            pane.EndFailed();
             MessageBox(QString::asprintf("Error Allocating Handle: %d\n", static_cast<int>(static_cast<SQLSMALLINT>(rc))),
                        QString(), MB_OK);
             return;
@@ -305,7 +331,8 @@ void COrrelinView::RunQuery(const char* statement)
                                      || got >= static_cast<size_t>(kNativeSqlSize - 1)));
             if (!cut) {
                 toExecute.assign(translated.get(), got);
-                if (toExecute != std::string_view(statement, typedLength))
+                // A selection runs as translated; the box keeps what was typed.
+                if (!selection && toExecute != std::string_view(statement, typedLength))
                     m_editQuery->ReplaceText(QString::fromUtf8(toExecute.data(), static_cast<qsizetype>(got)));
             }
         }
@@ -334,6 +361,7 @@ void COrrelinView::RunQuery(const char* statement)
             // A searched update or delete that matched no row: done, with no result set.
             m_staticColumns->setText(IntToString(0));
             m_staticRows->setText(IntToString(0));
+            pane.EndAffected(RowsAffected(stmt.Get()));
             history.Finished(stmt.Get(), 0, 0, false, cancelled);
             RefreshTablesAfter(toExecute);  // the SQLite driver ends a DDL statement after a comment so
             return;
@@ -370,6 +398,7 @@ void COrrelinView::RunQuery(const char* statement)
                                 &decimalDigits, &nullable);
             if (IsOdbcFailure(rc)) {
                 wait.End();
+                pane.EndFailed();
                 AfxMessageBox(QStringLiteral("Error in Describing columns"), MB_OK);
                 return;
             }
@@ -508,8 +537,11 @@ void COrrelinView::RunQuery(const char* statement)
             append.End();
         }
         if (storeFull) {
+            // The list holds part of the result only.
+            pane.EndFailed();
             m_editMessages->SetWindowText(StoreFullText(rows, m_listResults->Model()->MinFreeBytes()));
         } else if (gate.Cancelled() && !reachedEnd) {
+            pane.EndCancelled();
             // The rows fetched so far stay listed and counted.
             if (IsOdbcFailure(failedFetch))
                 ShowDiagnostics(failedFetch, CancelledText(rows) + u'\n', SQL_HANDLE_STMT, stmt.Get());
@@ -517,10 +549,25 @@ void COrrelinView::RunQuery(const char* statement)
                 m_editMessages->SetWindowText(CancelledText(rows));
         } else if (failedFetch != SQL_SUCCESS) {
             // The list is partial: say so, with the driver's reasons.
+            pane.EndFailed();
             ShowDiagnostics(failedFetch, QString::fromLatin1(kFetchError), SQL_HANDLE_STMT, stmt.Get());
+        } else if (columns > 0) {
+            pane.EndRows(rows);
+        } else {
+            pane.EndAffected(RowsAffected(stmt.Get()));
+        }
+        // Before the further results: the driver's count is the first result's.
+        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, gate.Cancelled() && !reachedEnd);
+        if (!gate.Cancelled() && failedFetch == SQL_SUCCESS && !storeFull) {
+            // The first result stays as listed; the statement's further ones are read now,
+            // while the run may still be cancelled, and kept for View > Next Result.
+            std::vector<ResultCopy> rest;
+            inWorker([&] { rest = ResultWalker(stmt.Get(), gate).ReadRest(); });
+            if (!rest.empty())
+                pane.SetResultCount(static_cast<int>(rest.size()) + 1);
+            KeepResults(std::move(rest), pane.Text(), selection);
         }
         m_staticRows->setText(IntToString(rows));
-        history.Finished(stmt.Get(), columns, rows, failedFetch != SQL_SUCCESS, gate.Cancelled() && !reachedEnd);
         // Some drivers take long to let go of a large result (one held whole in memory):
         // they do it on the worker, which is quicker than from this thread, while the
         // filled list and its count are already painted and the window answers.

@@ -48,7 +48,8 @@ const std::vector<Popup> kMenu = {
     {"&Edit", {{57643, "&Undo\tCtrl+Z"}, {0, ""}, {57635, "Cu&t\tCtrl+X"}, {57634, "&Copy\tCtrl+C"},
                {57637, "&Paste\tCtrl+V"}, {0, ""}, {32778, "Find...\tCtrl+F"},
                {32790, "&History...\tCtrl+H"}}},
-    {"&View", {{59392, "&Toolbar"}, {59393, "&Status Bar"}, {32772, "&Query View..."}, {0, ""},
+    {"&View", {{59392, "&Toolbar"}, {59393, "&Status Bar"}, {32772, "&Query View..."},
+               {32830, "Next Result\tCtrl+PgDown"}, {32831, "Previous Result\tCtrl+PgUp"}, {0, ""},
                {32810, "&Refresh Tables\tCtrl+R"}, {kSubmenu, "&Catalog"}}},
     {"&Help", {{57667, "&Help Topics"}, {0, ""}, {57664, "&About Orrelin..."}}},
 };

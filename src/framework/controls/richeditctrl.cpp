@@ -256,6 +256,12 @@ void CRichEditCtrl::GetSel(long& start, long& end) const
     end = cursor.selectionEnd();
 }
 
+QString CRichEditCtrl::GetSelText() const
+{
+    const QTextCursor cursor = textCursor();
+    return TextOfShownRange(cursor.selectionStart(), cursor.selectionEnd());
+}
+
 void CRichEditCtrl::SetSel(long start, long end)
 {
     QTextCursor cursor = textCursor();

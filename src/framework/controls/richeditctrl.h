@@ -48,6 +48,8 @@ public:
     BOOL CanPaste() const;
     void GetSel(long& start, long& end) const;
     void SetSel(long start, long end);
+    // The selected part of the text as it is held (CR LF and all); empty without a selection.
+    QString GetSelText() const;
     void SetReadOnly(BOOL readOnly = TRUE);
     // ES_WANTRETURN: without it Return is left to the dialog (its default button).
     void SetWantReturn(bool wantReturn) { m_bWantReturn = wantReturn; }
