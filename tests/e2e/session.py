@@ -145,3 +145,29 @@ def label_target(label, relation_label_for):
         if relation.getRelationType() == relation_label_for and relation.getNTargets():
             return relation.getTarget(0)
     return None
+
+
+def wait_for(probe, timeout=15.0, interval=0.1):
+    """What `probe` gives once it gives something, or its last answer at the timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = probe()
+        except Exception:  # the tree changes under us while the program works
+            value = None
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(interval)
+
+
+def find_accessible(node, role, name=None):
+    """The first accessible below `node` (itself included) of that role and name, depth first."""
+    stack = [node]
+    while stack:
+        current = stack.pop()
+        if current is None:
+            continue
+        if current.getRoleName() == role and (name is None or current.name == name):
+            return current
+        stack.extend(reversed([child for child in current]))
+    return None

@@ -18,10 +18,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from session import Session, make_data_source  # noqa: E402
+from session import Session, find_accessible as find, make_data_source, wait_for  # noqa: E402
 
 failures = []
 
@@ -54,18 +53,6 @@ def check(condition, what):
 
 def run(args, **kwargs):
     return subprocess.run(args, capture_output=True, text=True, **kwargs)
-
-
-def wait_for(probe, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value = probe()
-        except Exception:  # the tree changes under us while the program works
-            value = None
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.1)
 
 
 def project_version(source_dir):
@@ -185,18 +172,6 @@ def screenshot(session, name):
     if folder:
         os.makedirs(folder, exist_ok=True)
         run(["import", "-window", "root", os.path.join(folder, name)], env=session.env)
-
-
-def find(node, role, name):
-    stack = [node]
-    while stack:
-        current = stack.pop()
-        if current is None:
-            continue
-        if current.getRoleName() == role and (name is None or current.name == name):
-            return current
-        stack.extend(reversed([child for child in current]))
-    return None
 
 
 def application(pyatspi, pid=None):
