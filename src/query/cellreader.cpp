@@ -19,15 +19,6 @@ namespace {
 // Pieces of a long value are read this large at least.
 constexpr size_t kPieceSize = size_t(64) << 10;
 
-std::string DriverInfo(SQLHDBC connection, SQLUSMALLINT what)
-{
-    char text[256] = {};
-    SQLSMALLINT length = 0;
-    if (Failed(SQLGetInfo(connection, what, text, sizeof text, &length)))
-        return {};
-    return std::string(text, strnlen(text, sizeof text));
-}
-
 // The text the driver gives for the one byte 'A' (0x41) in a binary column, from the
 // first of these statements that the data source takes and answers with a binary column.
 CellKind TryBinaryForm(SQLHDBC connection)
@@ -67,7 +58,7 @@ CellKind CellReader::BinaryForm(SQLHDBC connection)
 {
     static std::mutex mutex;
     static std::map<std::string, CellKind> known;
-    const std::string driver = DriverInfo(connection, SQL_DRIVER_NAME) + '\n' + DriverInfo(connection, SQL_DRIVER_VER);
+    const std::string driver = CellText::DriverKey(connection);
     const std::lock_guard<std::mutex> lock(mutex);
     const auto found = known.find(driver);
     if (found != known.end())

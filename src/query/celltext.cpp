@@ -254,4 +254,16 @@ size_t DecimalText(std::string_view text, char* out)
     return OdbcText::TwoDecimals(text, false, out, OdbcText::kFixedTwoSize);
 }
 
+std::string DriverKey(SQLHDBC connection)
+{
+    const auto info = [connection](SQLUSMALLINT what) {
+        char text[256] = {};
+        SQLSMALLINT length = 0;
+        if (Failed(SQLGetInfo(connection, what, text, sizeof text, &length)))
+            return std::string();
+        return std::string(text, strnlen(text, sizeof text));
+    };
+    return info(SQL_DRIVER_NAME) + '\n' + info(SQL_DRIVER_VER);
+}
+
 }  // namespace CellText

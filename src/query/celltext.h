@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 // What the run keeps of a cell and how the list shows it. The list's storage keeps each
@@ -52,6 +53,9 @@ constexpr unsigned char kTextMark = 0xFF;
 
 // Length of `text` (n bytes) without a trailing incomplete UTF-8 sequence.
 size_t CutAtCharacter(const char* text, size_t n);
+
+// The driver's name and version, under which what a probe found of it is remembered.
+std::string DriverKey(SQLHDBC connection);
 
 // IsOdbcFailure's test, written out here because it runs for every cell.
 inline bool Failed(SQLRETURN rc)

@@ -11,15 +11,6 @@ using CellText::Failed;
 
 namespace {
 
-std::string DriverInfo(SQLHDBC connection, SQLUSMALLINT what)
-{
-    char text[256] = {};
-    SQLSMALLINT length = 0;
-    if (Failed(SQLGetInfo(connection, what, text, sizeof text, &length)))
-        return {};
-    return std::string(text, strnlen(text, sizeof text));
-}
-
 // Two rows, the second's text cut by an 8-byte buffer, then read again at its row.
 bool TryRereadAtRow(SQLHDBC connection)
 {
@@ -71,7 +62,7 @@ bool RowsetReader::RereadsAtRow(SQLHDBC connection)
 {
     static std::mutex mutex;
     static std::map<std::string, bool> known;
-    const std::string driver = DriverInfo(connection, SQL_DRIVER_NAME) + '\n' + DriverInfo(connection, SQL_DRIVER_VER);
+    const std::string driver = CellText::DriverKey(connection);
     const std::lock_guard<std::mutex> lock(mutex);
     const auto found = known.find(driver);
     if (found != known.end())
