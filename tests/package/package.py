@@ -262,6 +262,8 @@ def check_install(deb):
     installed = run(apt + ["install", os.path.abspath(deb)], env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
     home = tempfile.mkdtemp(prefix="orrelin-package-")
     session = Session(home)
+    # The driver manager finds the user's file through the password database, not HOME.
+    session.env["ODBCINI"] = os.path.join(home, "odbc.ini")
     try:
         if not check(installed.returncode == 0,
                      "it installs" + ("" if installed.returncode == 0 else "\n" + installed.stdout + installed.stderr)):
