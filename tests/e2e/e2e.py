@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session, label_target, set_up_sample  # noqa: E402
+from session import Session, find_accessible, label_target, set_up_sample, wait_for  # noqa: E402
 
 PROGRAM, SOURCE_DIR, SQLITE_DRIVER = sys.argv[1:4]
 DSN = "E2E Sample"
@@ -29,18 +29,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
     return condition
-
-
-def wait_for(probe, timeout=15.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value = probe()
-        except Exception:  # the tree changes under us while the program works
-            value = None
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.1)
 
 
 def main():
@@ -73,20 +61,8 @@ def main():
 
 def find(node, role, name=None, timeout=15.0):
     def probe():
-        return pyatspi_find(node, role, name)
+        return find_accessible(node, role, name)
     return wait_for(probe, timeout)
-
-
-def pyatspi_find(node, role, name):
-    stack = [node]
-    while stack:
-        current = stack.pop()
-        if current is None:
-            continue
-        if current.getRoleName() == role and (name is None or current.name == name):
-            return current
-        stack.extend(reversed([child for child in current]))
-    return None
 
 
 def labelled(frame, label_text):
@@ -133,11 +109,11 @@ def run_scenario(session, programs, pyatspi, root):
     check(sources is not None and sources.getRoleName() == "combo box",
           "the data-source list is labelled by its label")
     if sources is not None:
-        check(wait_for(lambda: pyatspi_find(sources, "list item", DSN)) is not None,
+        check(wait_for(lambda: find_accessible(sources, "list item", DSN)) is not None,
               "the data source is listed")
     tables = labelled(frame, "Tables In Database:")
     check(tables is not None and wait_for(
-        lambda: pyatspi_find(tables, "list item", "Customers")) is not None,
+        lambda: find_accessible(tables, "list item", "Customers")) is not None,
         "connected: the Tables list holds the database's tables")
 
     query = find(frame, "text", "Query Text")
@@ -220,7 +196,7 @@ def run_scenario(session, programs, pyatspi, root):
         key("Tab", "Down", "Return")  # in the column CompanyName
         check(wait_for(lambda: results.queryTable().isRowSelected(7)), "Find selects the row with the text")
         dismiss_alerts(app, key)
-        if wait_for(lambda: pyatspi_find(app, "dialog", "Find"), 1):
+        if wait_for(lambda: find_accessible(app, "dialog", "Find"), 1):
             key("Escape")
 
     # A text that is nowhere: the message box is an alert that reads its text.
@@ -231,16 +207,16 @@ def run_scenario(session, programs, pyatspi, root):
         type_text("Zanzibar")
         key("Return")
         alert = find(app, "alert", None, 10)
-        check(alert is not None and pyatspi_find(alert, "label", "Search Text Was Not Found") is not None,
+        check(alert is not None and find_accessible(alert, "label", "Search Text Was Not Found") is not None,
               "a text that is nowhere is reported in an alert with its text")
         if alert is not None:
             focus_window(alert.name, newest=True)
             key("Return")
-            check(wait_for(lambda: pyatspi_find(app, "alert", None) is None), "Return closes the alert")
-        if wait_for(lambda: pyatspi_find(app, "dialog", "Find"), 1):
+            check(wait_for(lambda: find_accessible(app, "alert", None) is None), "Return closes the alert")
+        if wait_for(lambda: find_accessible(app, "dialog", "Find"), 1):
             focus_window("Find")
             key("Escape")
-            check(wait_for(lambda: pyatspi_find(app, "dialog", "Find") is None), "Escape closes Find")
+            check(wait_for(lambda: find_accessible(app, "dialog", "Find") is None), "Escape closes Find")
 
     # Save As writes the query and the data source.
     path = os.path.join(root, "saved.orv")
@@ -270,7 +246,7 @@ def run_scenario(session, programs, pyatspi, root):
         check(ok is not None and wait_for(lambda: ok.getState().contains(pyatspi.STATE_FOCUSED), 5),
               "its OK button has the focus")
         key("Return")
-        check(wait_for(lambda: pyatspi_find(app, "dialog", "About Orrelin") is None), "Return closes it")
+        check(wait_for(lambda: find_accessible(app, "dialog", "About Orrelin") is None), "Return closes it")
 
     toolbar = find(frame, "tool bar", "Toolbar")
     names = [b.name for b in toolbar if b.getRoleName() == "push button"] if toolbar else []
@@ -300,7 +276,7 @@ def run_scenario(session, programs, pyatspi, root):
 
 
 def dismiss_alerts(app, key):
-    alert = wait_for(lambda: pyatspi_find(app, "alert", None), 0.5)
+    alert = wait_for(lambda: find_accessible(app, "alert", None), 0.5)
     if alert is not None:
         print("     (a message box: " + " ".join(c.name for c in alert if c.name) + ")")
         key("Return")

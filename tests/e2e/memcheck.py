@@ -23,7 +23,8 @@ import xml.etree.ElementTree as ElementTree
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from session import Session, label_target, set_up_sample  # noqa: E402
+from session import Session, find_accessible, label_target, set_up_sample  # noqa: E402
+from session import wait_for as session_wait_for  # noqa: E402
 
 PROGRAM, SOURCE_DIR, SQLITE_DRIVER = sys.argv[1:4]
 SKIPPED = 77
@@ -47,31 +48,11 @@ def check(condition, what):
 
 
 def wait_for(probe, timeout=WAIT):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            value = probe()
-        except Exception:  # the tree changes under us, or a slow answer timed out
-            value = None
-        if value or time.monotonic() > deadline:
-            return value
-        time.sleep(0.25)
-
-
-def find_in(node, role, name=None):
-    stack = [node]
-    while stack:
-        current = stack.pop()
-        if current is None:
-            continue
-        if current.getRoleName() == role and (name is None or current.name == name):
-            return current
-        stack.extend(reversed([child for child in current]))
-    return None
+    return session_wait_for(probe, timeout, interval=0.25)
 
 
 def find(node, role, name=None, timeout=WAIT):
-    return wait_for(lambda: find_in(node, role, name), timeout)
+    return wait_for(lambda: find_accessible(node, role, name), timeout)
 
 
 def window(app, role, name=None):
@@ -278,7 +259,7 @@ def first_session(driver, xml_file, saved):
         return False
     label_for = driver.pyatspi.RELATION_LABEL_FOR
     tables = labelled(frame, "Tables In Database:", label_for)
-    check(tables is not None and wait_for(lambda: find_in(tables, "list item", "Customers")) is not None,
+    check(tables is not None and wait_for(lambda: find_accessible(tables, "list item", "Customers")) is not None,
           "the start connects to the data source: the Tables list holds its tables")
     query = find(frame, "text", "Query Text")
     messages = find(frame, "text", "Messages")
@@ -344,7 +325,7 @@ def first_session(driver, xml_file, saved):
         check(catalog is not None and wait_for(lambda: catalog.queryTable().nRows > 0),
               "the table properties view lists the catalog")
         switch.queryAction().doAction(0)
-        check(wait_for(lambda: find_in(frame, "table", "QUERY RESULTS").getState().contains(
+        check(wait_for(lambda: find_accessible(frame, "table", "QUERY RESULTS").getState().contains(
             driver.pyatspi.STATE_SHOWING)), "Switch Views brings the query view back")
 
     # The about box and its OpenGL scene. While the scene draws, the program under memcheck

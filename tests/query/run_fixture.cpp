@@ -5,6 +5,8 @@
 #include "query/correlinview.h"
 
 #include <QLabel>
+#include <QLocale>
+#include <QRegularExpression>
 
 void RunBothPaths::SetUp()
 {
@@ -115,4 +117,28 @@ QString WideTableSql(const QString& name, int columns, int rows)
         sql += QStringLiteral("INSERT INTO %1 VALUES (%2);\n").arg(name, values.join(u','));
     }
     return sql;
+}
+
+void PaneRunFixture::SetUp()
+{
+    RunFixture::SetUp();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void PaneRunFixture::TearDown()
+{
+    RunFixture::TearDown();
+    QLocale::setDefault(QLocale::system());
+}
+
+QString PaneRunFixture::Pane() const
+{
+    return frame->GetStatementText();
+}
+
+bool PaneRunFixture::PaneIs(const QString& pattern) const
+{
+    QString expression = QRegularExpression::escape(pattern);
+    expression.replace(QStringLiteral("T"), QStringLiteral("[0-9]+\\.[0-9][0-9]"));
+    return QRegularExpression(u'^' + expression + u'$').match(Pane()).hasMatch();
 }

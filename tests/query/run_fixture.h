@@ -37,6 +37,18 @@ private:
     void ConnectTo(const QString& name);
 };
 
+// Runs read through the status bar's statement pane, in a fixed locale so that its numbers
+// read the same everywhere.
+class PaneRunFixture : public RunFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString Pane() const;
+    // The pane reads `pattern`, each "T" standing for a time such as 0.01.
+    bool PaneIs(const QString& pattern) const;
+};
+
 // The same runs fetched both ways: rowsets into bound buffers where the driver takes a row
 // array (true), and cell by cell (false). They must show the same.
 class RunBothPaths : public RunFixture, public ::testing::WithParamInterface<bool> {

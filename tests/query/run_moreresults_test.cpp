@@ -13,26 +13,9 @@
 
 namespace {
 
-class RunMoreResults : public RunFixture {
+class RunMoreResults : public PaneRunFixture {
 protected:
-    void SetUp() override
-    {
-        RunFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override
-    {
-        RunFixture::TearDown();
-        QLocale::setDefault(QLocale::system());
-    }
 
-    QString Pane() const { return frame->GetStatementText(); }
-    bool PaneIs(const QString& pattern) const
-    {
-        QString expression = QRegularExpression::escape(pattern);
-        expression.replace(QStringLiteral("T"), QStringLiteral("[0-9]+\\.[0-9][0-9]"));
-        return QRegularExpression(u'^' + expression + u'$').match(Pane()).hasMatch();
-    }
     bool Enabled(UINT id)
     {
         frame->UpdateCommandUI();

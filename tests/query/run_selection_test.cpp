@@ -21,18 +21,8 @@ const char kItems[] =
     "INSERT INTO items VALUES (2, 'two');\n"
     "INSERT INTO items VALUES (3, 'three');\n";
 
-class RunSelection : public RunFixture {
+class RunSelection : public PaneRunFixture {
 protected:
-    void SetUp() override
-    {
-        RunFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override
-    {
-        RunFixture::TearDown();
-        QLocale::setDefault(QLocale::system());
-    }
 
     // Puts `text` into the box and selects the shown characters [start, end).
     void SetTextAndSelect(const QString& text, int start, int end)
@@ -44,12 +34,6 @@ protected:
     // The shown position of `part` in the box (every line break counts one).
     int ShownAt(const QString& part) const { return static_cast<int>(view->m_editQuery->toPlainText().indexOf(part)); }
 
-    bool PaneIs(const QString& pattern) const
-    {
-        QString expression = QRegularExpression::escape(pattern);
-        expression.replace(QStringLiteral("T"), QStringLiteral("[0-9]+\\.[0-9][0-9]"));
-        return QRegularExpression(u'^' + expression + u'$').match(frame->GetStatementText()).hasMatch();
-    }
 };
 
 }  // namespace

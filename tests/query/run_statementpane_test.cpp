@@ -38,20 +38,9 @@ struct PaneCase {
     const char* rows;  // the "Number of Rows" count, as before; null: the last run's stays
 };
 
-class StatementPaneFixture : public RunFixture {
+class StatementPaneFixture : public PaneRunFixture {
 protected:
-    void SetUp() override
-    {
-        RunFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override
-    {
-        RunFixture::TearDown();
-        QLocale::setDefault(QLocale::system());
-    }
 
-    QString Pane() const { return frame->GetStatementText(); }
 
     void ExpectCases(const std::vector<PaneCase>& cases)
     {
